@@ -1,0 +1,38 @@
+#pragma once
+#include <functional>
+#include <string>
+
+namespace Engine {
+
+class Object;
+
+enum class LogLevel { Info = 0, Warning = 1, Error = 2 };
+
+struct LogEntry {
+  LogLevel level;
+  std::string message;
+  const Object* context;  // may be null; valid only during the call
+};
+
+// The engine log. Subscribers see every entry written while logging is enabled;
+// the console printer is one subscriber among others.
+class Log {
+ public:
+  using Subscriber = std::function<void(const LogEntry&)>;
+
+  static void Info(const std::string& message, const Object* context = nullptr);
+  static void Warning(const std::string& message, const Object* context = nullptr);
+  static void Error(const std::string& message, const Object* context = nullptr);
+  static void Write(LogLevel level, const std::string& message, const Object* context = nullptr);
+
+  static bool IsEnabled();
+  static void SetEnabled(bool enabled);
+
+  // Returns an id for Unsubscribe. Subscribers may be called from worker threads.
+  static int Subscribe(Subscriber subscriber);
+  static void Unsubscribe(int id);
+
+  static const char* LevelName(LogLevel level);
+};
+
+}  // namespace Engine

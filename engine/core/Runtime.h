@@ -1,0 +1,190 @@
+#pragma once
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <typeindex>
+#include <vector>
+
+#include "engine/core/AsyncOperation.h"
+#include "engine/core/MessageArg.h"
+#include "engine/core/Scene.h"
+
+namespace Engine {
+
+class Object;
+class GameObject;
+class Component;
+
+// Points in the frame where engine modules (routines, physics, tweens, rendering)
+// run their own work.
+enum class FramePhase {
+  FixedStep,      // after fixed hooks, inside each fixed step (physics, fixed-step routines)
+  AfterUpdate,    // after per-frame hooks (routines waiting for a frame, seconds or a test)
+  Tweens,
+  Render,         // rendering where something reads pixels, after-render work
+  EndOfFrame,     // routines waiting for the end of frame
+  Count
+};
+
+// Base of the per-runtime services that engine modules keep (the routine scheduler...).
+class RuntimeService {
+ public:
+  virtual ~RuntimeService() = default;
+};
+
+// The engine: owns every scene object, runs the frame loop on a virtual clock
+// and drains the main-thread queue that worker threads post to.
+class Runtime {
+ public:
+  Runtime();
+  ~Runtime();
+  Runtime(const Runtime&) = delete;
+  Runtime& operator=(const Runtime&) = delete;
+
+  // The live runtime; there is one at a time.
+  static Runtime& Get();
+  static bool Exists();
+
+  // ---- frames
+  void Step();                 // one frame at the current delta
+  void StepFrames(int count);
+  void StepSeconds(float seconds);  // frames until that much unscaled time has passed
+  void SetFrameDelta(float seconds);  // unscaled delta of a frame (1/60 by default)
+  float FrameDelta() const { return mFrameDelta; }
+  bool IsInFrame() const { return mInFrame; }
+
+  // ---- threads
+  void Post(std::function<void()> work);  // any thread; runs at the start of the next frame
+  void DrainMainThreadQueue();
+  bool IsMainThread() const;
+
+  // ---- phases and services of engine modules
+  int AddPhaseHandler(FramePhase phase, std::function<void()> handler);
+  void RemovePhaseHandler(FramePhase phase, int id);
+  template <class T>
+  T& Service() {
+    auto& slot = mServices[std::type_index(typeid(T))];
+    if (!slot) slot = std::make_unique<T>(*this);
+    return static_cast<T&>(*slot);
+  }
+
+  // ---- objects
+  void Destroy(Object* object);  // deferred to the end of the frame
+  void DestroyImmediate(Object* object);
+  void DontDestroyOnLoad(GameObject* object);
+  bool IsKept(const GameObject* object) const;
+  // Visits active objects of the loaded scenes in hierarchy order; stop by answering false.
+  void ForEachActiveObject(const std::function<bool(GameObject&)>& visit) const;
+  size_t ObjectCount() const { return mObjects.size(); }
+
+  // Components added between Begin and End wake together at End (templates, scenes).
+  void BeginBatch();
+  void EndBatch();
+
+  // Messages by method name.
+  void SendMessageToObject(GameObject& object, const std::string& method, const MessageArg& arg);
+  void BroadcastToAll(const std::string& method, const MessageArg& arg);
+
+  // Application life.
+  void RaiseFocus(bool focus);
+  void RaisePause(bool pause);
+  void RequestQuit(int exitCode);
+  bool QuitRequested() const { return mQuitRequested; }
+  bool HasQuit() const { return mHasQuit; }
+  int ExitCode() const { return mExitCode; }
+
+ private:
+  friend class GameObject;
+  friend class Component;
+  friend class Time;
+  friend class Application;
+  friend class SceneManager;
+
+  struct PendingLoad {
+    std::string name;
+    LoadSceneMode mode;
+    SceneBuilder builder;
+    AsyncOperationPtr op;
+    int requestFrame;
+  };
+
+  GameObject* CreateObject(const std::string& name);
+  void AttachComponent(GameObject& go, Component* c);
+  void WakeComponent(Component& c);
+  void EnableComponent(Component& c);
+  void DisableComponent(Component& c, bool deactivated);
+  void OnObjectActivated(GameObject& go);
+  void OnObjectDeactivated(GameObject& go);
+  void FreeObjectTree(GameObject* go);
+  void DestroyComponentNow(Component& c);
+  void RemoveComponentNow(Component& c);
+  void DestroyObjectNow(GameObject* go);
+  void ProcessDestroyQueue();
+  void ProcessSceneLoads();
+  void DoQuit();
+  void RunHooks(void (Component::*hook)());
+  void RunPhase(FramePhase phase);
+  void CompactRunning();
+  Scene* NewScene(const std::string& name);
+  void UnloadScene(Scene* scene);
+  void SetRootInScene(GameObject* go, Scene* scene);
+
+  // objects
+  std::vector<std::unique_ptr<GameObject>> mObjects;
+  std::vector<Component*> mRunning;      // enabled components on active objects
+  std::vector<Component*> mToStart;      // running, no Start yet
+  std::vector<Object*> mDestroyQueue;
+  int mBatchDepth = 0;
+  std::vector<Component*> mBatch;
+  int mIterating = 0;
+
+  // scenes
+  std::vector<std::unique_ptr<Scene>> mScenes;
+  Scene* mActiveScene = nullptr;
+  Scene* mKeptScene = nullptr;  // "DontDestroyOnLoad"
+  Scene* mBuildingScene = nullptr;
+  int mNextSceneHandle = 1;
+  std::vector<PendingLoad> mPendingLoads;
+  std::vector<std::pair<int, SceneSource>> mSceneSources;
+  int mNextSourceId = 1;
+  Event<Scene*, LoadSceneMode> mSceneLoaded;
+
+  // clock
+  float mFrameDelta = 1.0f / 60.0f;
+  float mTimeScale = 1.0f;
+  float mFixedDelta = 0.02f;
+  float mDelta = 0, mUnscaledDelta = 0;
+  double mTime = 0, mUnscaledTime = 0, mFixedAccumulator = 0;
+  int mFrameCount = 0;
+  bool mInFrame = false;
+  int mStage = 0;  // step of the frame being run, for scene-load timing
+
+  // application
+  int mTargetFrameRate = -1;
+  bool mRunInBackground = false;
+  bool mDebugBuild = false;
+  std::string mVersion = "1.0.0";
+  std::string mIdentifier = "com.arbo.app";
+  bool mQuitRequested = false;
+  bool mHasQuit = false;
+  int mExitCode = 0;
+
+  // threads
+  std::mutex mQueueMutex;
+  std::vector<std::function<void()>> mQueue;
+  std::thread::id mMainThread;
+
+  // modules
+  std::vector<std::pair<int, std::function<void()>>> mPhases[static_cast<int>(FramePhase::Count)];
+  int mNextPhaseId = 1;
+  std::map<std::type_index, std::unique_ptr<RuntimeService>> mServices;
+};
+
+// Shorthands.
+inline void Destroy(Object* object) { Runtime::Get().Destroy(object); }
+inline void DontDestroyOnLoad(GameObject* object) { Runtime::Get().DontDestroyOnLoad(object); }
+
+}  // namespace Engine

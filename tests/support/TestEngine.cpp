@@ -1,0 +1,71 @@
+#include "tests/support/TestEngine.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "engine/storage/AppFolders.h"
+
+namespace ArboTest {
+
+void TestEngine::SetUp() {
+  auto base = std::filesystem::temp_directory_path();
+  std::string tmpl = (base / "arbo-test-XXXXXX").string();
+  char* made = mkdtemp(tmpl.data());
+  ASSERT_NE(made, nullptr);
+  mRoot = made;
+  mAppDir = mRoot / "app";
+  mDataDir = mRoot / "data";
+  std::filesystem::create_directories(mAppDir / "Resources");
+  std::filesystem::create_directories(mAppDir / "StreamingAssets");
+  Engine::AppFolders::Configure(mAppDir.string(), mDataDir.string());
+  mLogId = Engine::Log::Subscribe([this](const Engine::LogEntry& e) { mLog.push_back({e.level, e.message}); });
+  mRuntime = std::make_unique<Engine::Runtime>();
+}
+
+void TestEngine::TearDown() {
+  mRuntime.reset();
+  Engine::Log::Unsubscribe(mLogId);
+  std::error_code ec;
+  std::filesystem::remove_all(mRoot, ec);
+}
+
+void TestEngine::WriteAppFile(const std::string& relative, const std::string& content) {
+  WriteFile(mAppDir / relative, content);
+}
+
+void TestEngine::WriteFile(const std::filesystem::path& path, const std::string& content) {
+  std::filesystem::create_directories(path.parent_path());
+  std::ofstream out(path, std::ios::binary);
+  out << content;
+}
+
+std::string TestEngine::ReadFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+bool TestEngine::LogContains(const std::string& text) const { return LogCount(text) > 0; }
+
+int TestEngine::LogCount(const std::string& text) const {
+  int n = 0;
+  for (auto& e : mLog)
+    if (e.message.find(text) != std::string::npos) ++n;
+  return n;
+}
+
+std::vector<std::string> TestEngine::LogOf(Engine::LogLevel level) const {
+  std::vector<std::string> out;
+  for (auto& e : mLog)
+    if (e.level == level) out.push_back(e.message);
+  return out;
+}
+
+std::filesystem::path SourceDir() {
+  if (const char* s = std::getenv("ARBO_SOURCE_DIR")) return s;
+  return std::filesystem::current_path();
+}
+
+}  // namespace ArboTest

@@ -1,0 +1,48 @@
+#pragma once
+// Shared fixture: a fresh runtime, an app folder and a data folder in a
+// temporary directory, and the log captured.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/Log.h"
+#include "engine/core/Runtime.h"
+
+namespace ArboTest {
+
+struct CapturedLog {
+  Engine::LogLevel level;
+  std::string message;
+};
+
+class TestEngine : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // Writes a file under the app folder ("Resources/x.json", ...), creating folders.
+  void WriteAppFile(const std::string& relative, const std::string& content);
+  static void WriteFile(const std::filesystem::path& path, const std::string& content);
+  static std::string ReadFile(const std::filesystem::path& path);
+
+  bool LogContains(const std::string& text) const;
+  int LogCount(const std::string& text) const;
+  std::vector<std::string> LogOf(Engine::LogLevel level) const;
+  void ClearLog() { mLog.clear(); }
+  void Step(int frames = 1) { mRuntime->StepFrames(frames); }
+
+  std::filesystem::path mRoot, mAppDir, mDataDir;
+  std::unique_ptr<Engine::Runtime> mRuntime;
+  std::vector<CapturedLog> mLog;
+
+ private:
+  int mLogId = 0;
+};
+
+// Source tree root (for fixtures under tests/fixtures).
+std::filesystem::path SourceDir();
+
+}  // namespace ArboTest
