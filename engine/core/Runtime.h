@@ -21,6 +21,7 @@ class Component;
 // Points in the frame where engine modules (routines, physics, tweens, rendering)
 // run their own work.
 enum class FramePhase {
+  BeginFrame,     // after the clock advanced: input injected for this frame
   FixedStep,      // after fixed hooks, inside each fixed step (physics, fixed-step routines)
   AfterUpdate,    // after per-frame hooks (routines waiting for a frame, seconds or a test)
   Tweens,

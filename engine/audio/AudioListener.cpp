@@ -1,0 +1,14 @@
+#include "engine/audio/AudioListener.h"
+
+#include <algorithm>
+
+namespace Engine {
+namespace {
+float gVolume = 1.0f;
+bool gPause = false;
+}  // namespace
+float AudioListener::volume() { return gVolume; }
+void AudioListener::SetVolume(float volume) { gVolume = std::clamp(volume, 0.0f, 1.0f); }
+bool AudioListener::pause() { return gPause; }
+void AudioListener::SetPause(bool pause) { gPause = pause; }
+}  // namespace Engine
