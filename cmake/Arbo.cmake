@@ -1,6 +1,11 @@
 # arbo_library(NAME DIR [DEPS ...]): a static library of every .cpp under DIR.
 function(arbo_library NAME DIR)
   file(GLOB_RECURSE _src CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${DIR}/*.cpp)
+  if(NOT _src)
+    # A folder whose code is still to come builds as an empty library.
+    set(_src ${CMAKE_BINARY_DIR}/empty_${NAME}.cpp)
+    file(WRITE ${_src} "")
+  endif()
   add_library(${NAME} STATIC ${_src})
   target_include_directories(${NAME} PUBLIC ${CMAKE_SOURCE_DIR})
   target_link_libraries(${NAME} PUBLIC ${ARGN})

@@ -54,9 +54,9 @@ class Component : public Object {
   virtual bool HasDynamicHandler(const std::string&) const { return false; }
 
  protected:
-  // Called when the component stops being active and enabled for any reason
-  // (disable, object deactivated, destroy); routines hook in here.
-  virtual void OnStoppedInternal(bool /*deactivated*/) {}
+  // Called after OnDisable (and on destroy); stopRoutines is false when only
+  // the component itself was disabled, which leaves its routines running.
+  virtual void OnStoppedInternal(bool /*stopRoutines*/) {}
 
  private:
   friend class GameObject;
@@ -67,7 +67,7 @@ class Component : public Object {
   bool mStarted = false;
   bool mRunning = false;      // OnEnable has run without a matching OnDisable
   bool mDestroyed = false;    // OnDestroy has run
-  int mUpdateSlot = -1;       // index in the runtime's list of running components
+  int mSlots[4] = {-1, -1, -1, -1};  // index in the runtime's per-hook lists
 };
 
 }  // namespace Engine

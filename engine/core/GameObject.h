@@ -33,19 +33,10 @@ class GameObject final : public Object {
   Component* AddComponent(std::unique_ptr<Component> component);
 
   template <class T>
-  T* GetComponent() const {
-    for (auto& c : mComponents)
-      if (auto* t = dynamic_cast<T*>(c.get()); t && !c->IsDestroyRequested()) return t;
-    return nullptr;
-  }
+  T* GetComponent() const;
   Component* GetComponent(const TypeInfo& type) const;
   template <class T>
-  std::vector<T*> GetComponents() const {
-    std::vector<T*> out;
-    for (auto& c : mComponents)
-      if (auto* t = dynamic_cast<T*>(c.get()); t && !c->IsDestroyRequested()) out.push_back(t);
-    return out;
-  }
+  std::vector<T*> GetComponents() const;
   template <class T>
   T* GetComponentInChildren(bool includeInactive = false) const;
   const std::vector<std::unique_ptr<Component>>& Components() const { return mComponents; }
@@ -94,6 +85,7 @@ class GameObject final : public Object {
   std::vector<GameObject*> mChildren;
   Scene* mScene = nullptr;
   bool mActiveSelf = true;
+  size_t mOwnerIndex = 0;
 };
 
 }  // namespace Engine
@@ -102,6 +94,21 @@ class GameObject final : public Object {
 #include "engine/core/Runtime.h"
 
 namespace Engine {
+
+template <class T>
+T* GameObject::GetComponent() const {
+  for (auto& c : mComponents)
+    if (auto* t = dynamic_cast<T*>(c.get()); t && !c->IsDestroyRequested()) return t;
+  return nullptr;
+}
+
+template <class T>
+std::vector<T*> GameObject::GetComponents() const {
+  std::vector<T*> out;
+  for (auto& c : mComponents)
+    if (auto* t = dynamic_cast<T*>(c.get()); t && !c->IsDestroyRequested()) out.push_back(t);
+  return out;
+}
 
 template <class T>
 T* GameObject::GetComponentInChildren(bool includeInactive) const {

@@ -10,6 +10,7 @@
 
 #include "engine/core/AsyncOperation.h"
 #include "engine/core/MessageArg.h"
+#include "engine/core/Object.h"
 #include "engine/core/Scene.h"
 
 namespace Engine {
@@ -126,7 +127,8 @@ class Runtime {
   void ProcessDestroyQueue();
   void ProcessSceneLoads();
   void DoQuit();
-  void RunHooks(void (Component::*hook)());
+  template <void (Component::*Hook)()>
+  static void RunList(std::vector<Component*>& list);
   void RunPhase(FramePhase phase);
   void CompactRunning();
   Scene* NewScene(const std::string& name);
@@ -135,17 +137,20 @@ class Runtime {
 
   // objects
   std::vector<std::unique_ptr<GameObject>> mObjects;
-  std::vector<Component*> mRunning;      // enabled components on active objects
-  std::vector<Component*> mToStart;      // running, no Start yet
-  std::vector<Object*> mDestroyQueue;
+  // Running components per per-frame hook; a removal leaves a hole that the
+  // end-of-frame compaction closes, so hooks may disable components mid-list.
+  std::vector<Component*> mHookLists[4];
+  size_t mHookHoles[4] = {0, 0, 0, 0};
+  std::vector<std::shared_ptr<LifeToken>> mToStart;  // running, no Start yet
+  std::vector<std::shared_ptr<LifeToken>> mDestroyQueue;
   int mBatchDepth = 0;
-  std::vector<Component*> mBatch;
-  int mIterating = 0;
+  std::vector<std::shared_ptr<LifeToken>> mBatch;
 
   // scenes
   std::vector<std::unique_ptr<Scene>> mScenes;
   Scene* mActiveScene = nullptr;
   Scene* mKeptScene = nullptr;  // "DontDestroyOnLoad"
+  std::unique_ptr<Scene> mKeptSceneOwned;
   Scene* mBuildingScene = nullptr;
   int mNextSceneHandle = 1;
   std::vector<PendingLoad> mPendingLoads;

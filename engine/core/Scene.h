@@ -22,6 +22,7 @@ class Scene {
  private:
   friend class Runtime;
   friend class GameObject;
+  friend class SceneManager;
   std::string mName;
   int mHandle = 0;
   bool mLoaded = false;

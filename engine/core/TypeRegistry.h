@@ -36,6 +36,9 @@ struct FieldInfo {
   // Throws nlohmann::json::exception on a value of the wrong shape.
   std::function<void(Object&, const nlohmann::json&, FieldContext&)> read;
   std::function<nlohmann::json(const Object&)> write;
+  // Copies the value between two objects of the type when a live object is cloned;
+  // object references go through remap, which maps objects of the cloned tree to their clones.
+  std::function<void(const Object& from, Object& to, const std::function<Object*(Object*)>& remap)> copy;
 };
 
 struct MessageInfo {
@@ -43,6 +46,15 @@ struct MessageInfo {
 };
 
 enum class TypeKind { Plain, Component, Asset };
+
+// Per-frame hooks a component type overrides; the frame loop calls only those.
+enum HookBits : unsigned {
+  kHookUpdate = 1u << 0,
+  kHookLateUpdate = 1u << 1,
+  kHookFixedUpdate = 1u << 2,
+  kHookPostRender = 1u << 3,
+  kHookAll = 0xFu,
+};
 
 struct TypeInfo {
   std::string name;      // simple class name ("AssetBundleManager")
@@ -52,6 +64,7 @@ struct TypeInfo {
   std::function<std::unique_ptr<Object>()> create;  // empty for abstract types
   std::vector<FieldInfo> fields;
   std::map<std::string, MessageInfo, std::less<>> messages;
+  unsigned hooks = kHookAll;  // types built by TypeBuilder know exactly which they override
 
   bool IsA(const TypeInfo& other) const;
   const FieldInfo* FindField(const std::string& fieldName) const;
@@ -131,6 +144,29 @@ struct FieldCodec<std::shared_ptr<U>, std::enable_if_t<std::is_base_of_v<Object,
 
 // Types with their own codec (vectors, colours) specialise FieldCodec in their headers.
 
+// Field copies for cloning: values are assigned, object references remapped.
+template <class V>
+struct FieldCopy {
+  static void Copy(const V& from, V& to, const std::function<Object*(Object*)>&) { to = from; }
+};
+template <class U>
+struct FieldCopy<Ref<U>> {
+  static void Copy(const Ref<U>& from, Ref<U>& to, const std::function<Object*(Object*)>& remap) {
+    to = Ref<U>(dynamic_cast<U*>(remap(from.Get())));
+  }
+};
+template <class V>
+struct FieldCopy<std::vector<V>> {
+  static void Copy(const std::vector<V>& from, std::vector<V>& to, const std::function<Object*(Object*)>& remap) {
+    if constexpr (std::is_same_v<V, bool>) {
+      to = from;
+    } else {
+      to.resize(from.size());
+      for (size_t i = 0; i < from.size(); ++i) FieldCopy<V>::Copy(from[i], to[i], remap);
+    }
+  }
+};
+
 // ---- builder ------------------------------------------------------------
 
 namespace detail {
@@ -138,6 +174,21 @@ const TypeInfo& RegisterBuilt(TypeInfo info);
 TypeKind KindOf(const TypeInfo* base);
 template <class A>
 A ArgAs(const MessageArg& arg);
+// A member found by name lookup in T has T's own class type only when some class
+// below the component base declares it, which tells an override from the default.
+template <class T, class M>
+constexpr bool Declared(M) {
+  return !std::is_same_v<M, void (Component::*)()>;
+}
+template <class T>
+unsigned HookMask() {
+  unsigned m = 0;
+  if (Declared<T>(&T::Update)) m |= kHookUpdate;
+  if (Declared<T>(&T::LateUpdate)) m |= kHookLateUpdate;
+  if (Declared<T>(&T::FixedUpdate)) m |= kHookFixedUpdate;
+  if (Declared<T>(&T::OnPostRender)) m |= kHookPostRender;
+  return m;
+}
 }  // namespace detail
 
 template <class T>
@@ -153,6 +204,9 @@ class TypeBuilder {
     if constexpr (std::is_default_constructible_v<T> && !std::is_abstract_v<T>) {
       mInfo.create = [] { return std::unique_ptr<Object>(new T()); };
     }
+    if constexpr (requires { &T::Update; &T::LateUpdate; &T::FixedUpdate; &T::OnPostRender; }) {
+      mInfo.hooks = detail::HookMask<T>();
+    }
   }
 
   template <class V>
@@ -163,6 +217,11 @@ class TypeBuilder {
       FieldCodec<V>::Read(j, static_cast<T&>(o).*member, ctx);
     };
     f.write = [member](const Object& o) { return FieldCodec<V>::Write(static_cast<const T&>(o).*member); };
+    if constexpr (std::is_copy_assignable_v<V>) {
+      f.copy = [member](const Object& from, Object& to, const std::function<Object*(Object*)>& remap) {
+        FieldCopy<V>::Copy(static_cast<const T&>(from).*member, static_cast<T&>(to).*member, remap);
+      };
+    }
     mInfo.fields.push_back(std::move(f));
     return *this;
   }
@@ -179,6 +238,12 @@ class TypeBuilder {
     mInfo.messages[name] = {[method](Object& o, const MessageArg& arg) {
       (static_cast<T&>(o).*method)(detail::ArgAs<Arg>(arg));
     }};
+    return *this;
+  }
+
+  // For base classes that unregistered subclasses fall back to: call every hook.
+  TypeBuilder& AllHooks() {
+    mInfo.hooks = kHookAll;
     return *this;
   }
 

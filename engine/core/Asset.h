@@ -1,0 +1,21 @@
+#pragma once
+#include "engine/core/Object.h"
+#include "engine/core/TypeRegistry.h"
+
+namespace Engine {
+
+// Base of loadable assets (texts, textures, templates, settings assets).
+// Assets are shared: whoever loaded one holds a std::shared_ptr to it.
+class Asset : public Object {
+  ARBO_TYPE(Asset, Object)
+ public:
+  ~Asset() override = default;
+};
+
+// An asset whose fields are set from its file through the type registry
+// (settings assets and other data records).
+class ScriptableObject : public Asset {
+  ARBO_TYPE(ScriptableObject, Asset)
+};
+
+}  // namespace Engine

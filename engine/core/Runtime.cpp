@@ -1,0 +1,531 @@
+#include "engine/core/Runtime.h"
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+
+#include "engine/core/Component.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/core/Transform.h"
+
+namespace Engine {
+namespace {
+Runtime* gCurrent = nullptr;
+
+enum HookList { kListUpdate = 0, kListLate = 1, kListFixed = 2, kListPostRender = 3, kListCount = 4 };
+constexpr unsigned kListBits[kListCount] = {kHookUpdate, kHookLateUpdate, kHookFixedUpdate, kHookPostRender};
+
+// Hooks run inside a guard: a throwing component is logged and the frame goes on.
+template <class F>
+void Guarded(Component& c, F&& f) {
+  try {
+    f();
+  } catch (const std::exception& e) {
+    Log::Error(std::string("Exception in ") + c.GetType().name + " on " + c.GetName() + ": " + e.what(), &c);
+  }
+}
+}  // namespace
+
+Runtime::Runtime() {
+  gCurrent = this;
+  mMainThread = std::this_thread::get_id();
+  mActiveScene = NewScene("Untitled");
+  mActiveScene->mLoaded = true;
+}
+
+Runtime::~Runtime() {
+  std::vector<GameObject*> roots;
+  for (auto& s : mScenes) roots.insert(roots.end(), s->mRoots.begin(), s->mRoots.end());
+  if (mKeptScene) roots.insert(roots.end(), mKeptScene->mRoots.begin(), mKeptScene->mRoots.end());
+  std::vector<Ref<GameObject>> refs(roots.begin(), roots.end());
+  for (auto& r : refs)
+    if (GameObject* g = r.Get()) DestroyObjectNow(g);
+  mObjects.clear();
+  mServices.clear();
+  if (gCurrent == this) gCurrent = nullptr;
+}
+
+Runtime& Runtime::Get() {
+  if (!gCurrent) {
+    // Calling into the engine without a runtime is a programming error.
+    std::fprintf(stderr, "Engine::Runtime used before one was created\n");
+    std::abort();
+  }
+  return *gCurrent;
+}
+
+bool Runtime::Exists() { return gCurrent != nullptr; }
+
+bool Runtime::IsMainThread() const { return std::this_thread::get_id() == mMainThread; }
+
+// ---------------------------------------------------------------- objects
+
+GameObject* Runtime::CreateObject(const std::string& name) {
+  auto owned = std::unique_ptr<GameObject>(new GameObject());
+  GameObject* go = owned.get();
+  go->mName = name;
+  go->mOwnerIndex = mObjects.size();
+  mObjects.push_back(std::move(owned));
+  Scene* scene = mBuildingScene ? mBuildingScene : mActiveScene;
+  go->mScene = scene;
+  scene->mRoots.push_back(go);
+  auto t = std::make_unique<Transform>();
+  go->mTransform = t.get();
+  go->AddComponent(std::move(t));
+  return go;
+}
+
+void Runtime::AttachComponent(GameObject& go, Component* c) {
+  c->mGameObject = &go;
+  if (!go.activeInHierarchy()) return;  // wakes when the object first becomes active
+  if (mBatchDepth > 0)
+    mBatch.push_back(c->Token());
+  else
+    WakeComponent(*c);
+}
+
+void Runtime::WakeComponent(Component& c) {
+  if (c.mAwoken) return;
+  c.mAwoken = true;
+  Ref<Component> ref(&c);
+  Guarded(c, [&] { c.Awake(); });
+  if (!ref) return;
+  if (c.mEnabled && c.mGameObject->activeInHierarchy() && !c.mDestroyed) EnableComponent(c);
+}
+
+void Runtime::EnableComponent(Component& c) {
+  if (c.mRunning || c.mDestroyed) return;
+  c.mRunning = true;
+  unsigned hooks = c.GetType().hooks;
+  for (int i = 0; i < kListCount; ++i) {
+    if (hooks & kListBits[i]) {
+      c.mSlots[i] = static_cast<int>(mHookLists[i].size());
+      mHookLists[i].push_back(&c);
+    }
+  }
+  if (!c.mStarted) mToStart.push_back(c.Token());
+  Guarded(c, [&] { c.OnEnable(); });
+}
+
+void Runtime::DisableComponent(Component& c, bool stopRoutines) {
+  if (!c.mRunning) return;
+  c.mRunning = false;
+  for (int i = 0; i < kListCount; ++i) {
+    if (c.mSlots[i] >= 0) {
+      mHookLists[i][static_cast<size_t>(c.mSlots[i])] = nullptr;
+      mHookHoles[i]++;
+      c.mSlots[i] = -1;
+    }
+  }
+  Guarded(c, [&] { c.OnDisable(); });
+  c.OnStoppedInternal(stopRoutines);
+}
+
+void Runtime::OnObjectActivated(GameObject& go) {
+  std::vector<Ref<Component>> comps;
+  for (auto& c : go.mComponents) comps.emplace_back(c.get());
+  for (auto& r : comps) {
+    Component* c = r.Get();
+    if (!c || c->IsDestroyRequested() || !go.activeInHierarchy()) continue;
+    if (!c->mAwoken) {
+      if (mBatchDepth > 0)
+        mBatch.push_back(c->Token());
+      else
+        WakeComponent(*c);
+    } else if (c->mEnabled) {
+      EnableComponent(*c);
+    }
+  }
+  std::vector<Ref<GameObject>> children(go.mChildren.begin(), go.mChildren.end());
+  for (auto& r : children)
+    if (GameObject* child = r.Get(); child && child->mActiveSelf && go.activeInHierarchy()) OnObjectActivated(*child);
+}
+
+void Runtime::OnObjectDeactivated(GameObject& go) {
+  for (auto& c : go.mComponents) DisableComponent(*c, true);
+  for (GameObject* child : go.mChildren)
+    if (child->mActiveSelf) OnObjectDeactivated(*child);
+}
+
+void Runtime::BeginBatch() { ++mBatchDepth; }
+
+void Runtime::EndBatch() {
+  if (mBatchDepth == 0) return;
+  if (--mBatchDepth > 0) return;
+  // Wake in the order the components were added; waking may add more.
+  for (size_t i = 0; i < mBatch.size(); ++i) {
+    auto token = mBatch[i];
+    auto* c = static_cast<Component*>(token->object);
+    if (c && !c->mAwoken && !c->IsDestroyRequested() && c->mGameObject->activeInHierarchy()) WakeComponent(*c);
+  }
+  mBatch.clear();
+}
+
+void Runtime::Destroy(Object* object) {
+  if (!object || object->mDestroyRequested) return;
+  if (auto* t = dynamic_cast<Transform*>(object)) {
+    (void)t;
+    Log::Error("Destroying the transform is not allowed; destroy its object instead");
+    return;
+  }
+  object->mDestroyRequested = true;
+  if (auto* go = dynamic_cast<GameObject*>(object)) {
+    std::vector<GameObject*> stack(go->mChildren.begin(), go->mChildren.end());
+    while (!stack.empty()) {
+      GameObject* g = stack.back();
+      stack.pop_back();
+      g->mDestroyRequested = true;
+      stack.insert(stack.end(), g->mChildren.begin(), g->mChildren.end());
+    }
+  }
+  mDestroyQueue.push_back(object->Token());
+}
+
+void Runtime::DestroyImmediate(Object* object) {
+  if (!object) return;
+  if (auto* go = dynamic_cast<GameObject*>(object)) {
+    DestroyObjectNow(go);
+  } else if (auto* c = dynamic_cast<Component*>(object)) {
+    if (dynamic_cast<Transform*>(c)) return;
+    DestroyComponentNow(*c);
+    RemoveComponentNow(*c);
+  }
+}
+
+void Runtime::DestroyComponentNow(Component& c) {
+  if (c.mDestroyed) return;
+  DisableComponent(c, true);
+  c.mDestroyed = true;
+  if (c.mAwoken) Guarded(c, [&] { c.OnDestroy(); });
+  c.OnStoppedInternal(true);
+}
+
+void Runtime::RemoveComponentNow(Component& c) {
+  GameObject* go = c.mGameObject;
+  if (!go) return;
+  auto& list = go->mComponents;
+  for (auto it = list.begin(); it != list.end(); ++it) {
+    if (it->get() == &c) {
+      std::unique_ptr<Component> owned = std::move(*it);
+      list.erase(it);
+      return;  // owned frees here; every handle now answers missing
+    }
+  }
+}
+
+void Runtime::DestroyObjectNow(GameObject* go) {
+  Ref<GameObject> ref(go);
+  go->mDestroyRequested = true;
+  std::vector<Ref<GameObject>> children(go->mChildren.begin(), go->mChildren.end());
+  for (auto& r : children)
+    if (GameObject* child = r.Get()) DestroyObjectNow(child);
+  if (!ref) return;
+  std::vector<Ref<Component>> comps;
+  for (auto& c : go->mComponents) comps.emplace_back(c.get());
+  for (auto& r : comps)
+    if (Component* c = r.Get()) DisableComponent(*c, true);
+  for (auto& r : comps)
+    if (Component* c = r.Get()) DestroyComponentNow(*c);
+  if (!ref) return;
+  // Detach and free.
+  if (go->mParent) {
+    auto& siblings = go->mParent->mChildren;
+    siblings.erase(std::remove(siblings.begin(), siblings.end(), go), siblings.end());
+  } else if (go->mScene) {
+    auto& roots = go->mScene->mRoots;
+    roots.erase(std::remove(roots.begin(), roots.end(), go), roots.end());
+  }
+  go->mParent = nullptr;
+  for (GameObject* child : go->mChildren) child->mParent = nullptr;  // already freed above
+  size_t index = go->mOwnerIndex;
+  std::unique_ptr<GameObject> owned = std::move(mObjects[index]);
+  if (index + 1 != mObjects.size()) {
+    mObjects[index] = std::move(mObjects.back());
+    mObjects[index]->mOwnerIndex = index;
+  }
+  mObjects.pop_back();
+  owned->mComponents.clear();
+}
+
+void Runtime::ProcessDestroyQueue() {
+  while (!mDestroyQueue.empty()) {
+    auto queue = std::move(mDestroyQueue);
+    mDestroyQueue.clear();
+    for (auto& token : queue) {
+      Object* o = token->object;
+      if (!o) continue;
+      if (auto* go = dynamic_cast<GameObject*>(o)) {
+        DestroyObjectNow(go);
+      } else if (auto* c = dynamic_cast<Component*>(o)) {
+        DestroyComponentNow(*c);
+        if (token->object) RemoveComponentNow(*c);
+      }
+    }
+  }
+}
+
+void Runtime::DontDestroyOnLoad(GameObject* object) {
+  if (!object) return;
+  GameObject* root = object->Root();
+  if (!mKeptScene) {
+    auto s = std::make_unique<Scene>();
+    s->mName = "DontDestroyOnLoad";
+    s->mHandle = mNextSceneHandle++;
+    s->mLoaded = true;
+    mKeptScene = s.get();
+    mKeptSceneOwned = std::move(s);
+  }
+  if (root->mScene == mKeptScene) return;
+  if (root->mScene) {
+    auto& roots = root->mScene->mRoots;
+    roots.erase(std::remove(roots.begin(), roots.end(), root), roots.end());
+  }
+  mKeptScene->mRoots.push_back(root);
+  root->SetSceneRecursive(mKeptScene);
+}
+
+bool Runtime::IsKept(const GameObject* object) const { return object && mKeptScene && object->mScene == mKeptScene; }
+
+void Runtime::ForEachActiveObject(const std::function<bool(GameObject&)>& visit) const {
+  std::vector<Scene*> scenes;
+  for (auto& s : mScenes)
+    if (s->mLoaded) scenes.push_back(s.get());
+  if (mKeptScene) scenes.push_back(mKeptScene);
+  std::vector<GameObject*> stack;
+  for (Scene* s : scenes) {
+    for (auto it = s->mRoots.rbegin(); it != s->mRoots.rend(); ++it) stack.push_back(*it);
+    while (!stack.empty()) {
+      GameObject* g = stack.back();
+      stack.pop_back();
+      if (!g->mActiveSelf || g->mDestroyRequested) continue;
+      if (!visit(*g)) return;
+      for (auto it = g->mChildren.rbegin(); it != g->mChildren.rend(); ++it) stack.push_back(*it);
+    }
+  }
+}
+
+// ---------------------------------------------------------------- messages
+
+void Runtime::SendMessageToObject(GameObject& object, const std::string& method, const MessageArg& arg) {
+  std::vector<Ref<Component>> comps;
+  for (auto& c : object.mComponents) comps.emplace_back(c.get());
+  for (auto& r : comps) {
+    Component* c = r.Get();
+    if (!c || c->mDestroyed) continue;
+    if (const MessageInfo* m = c->GetType().FindMessage(method)) {
+      Guarded(*c, [&] { m->invoke(*c, arg); });
+    } else if (c->HasDynamicHandler(method)) {
+      Guarded(*c, [&] { c->OnDynamicMessage(method, arg); });
+    }
+  }
+}
+
+void Runtime::BroadcastToAll(const std::string& method, const MessageArg& arg) {
+  std::vector<Ref<GameObject>> targets;
+  ForEachActiveObject([&](GameObject& g) {
+    targets.emplace_back(&g);
+    return true;
+  });
+  for (auto& t : targets)
+    if (GameObject* g = t.Get(); g && g->activeInHierarchy()) SendMessageToObject(*g, method, arg);
+}
+
+// ---------------------------------------------------------------- life
+
+void Runtime::RaiseFocus(bool focus) {
+  std::vector<Ref<Component>> all;
+  ForEachActiveObject([&](GameObject& g) {
+    for (auto& c : g.mComponents) all.emplace_back(c.get());
+    return true;
+  });
+  for (auto& r : all)
+    if (Component* c = r.Get(); c && c->mRunning) Guarded(*c, [&] { c->OnApplicationFocus(focus); });
+}
+
+void Runtime::RaisePause(bool pause) {
+  std::vector<Ref<Component>> all;
+  ForEachActiveObject([&](GameObject& g) {
+    for (auto& c : g.mComponents) all.emplace_back(c.get());
+    return true;
+  });
+  for (auto& r : all)
+    if (Component* c = r.Get(); c && c->mRunning) Guarded(*c, [&] { c->OnApplicationPause(pause); });
+}
+
+void Runtime::RequestQuit(int exitCode) {
+  if (mQuitRequested) return;
+  mQuitRequested = true;
+  mExitCode = exitCode;
+  if (!mInFrame) DoQuit();
+}
+
+void Runtime::DoQuit() {
+  if (mHasQuit) return;
+  std::vector<Ref<Component>> all;
+  ForEachActiveObject([&](GameObject& g) {
+    for (auto& c : g.mComponents) all.emplace_back(c.get());
+    return true;
+  });
+  for (auto& r : all)
+    if (Component* c = r.Get(); c && c->mAwoken && !c->mDestroyed) Guarded(*c, [&] { c->OnApplicationQuit(); });
+  std::vector<Ref<GameObject>> roots;
+  for (auto& s : mScenes)
+    for (GameObject* g : s->mRoots) roots.emplace_back(g);
+  if (mKeptScene)
+    for (GameObject* g : mKeptScene->mRoots) roots.emplace_back(g);
+  for (auto& r : roots)
+    if (GameObject* g = r.Get()) DestroyObjectNow(g);
+  mHasQuit = true;
+}
+
+// ---------------------------------------------------------------- threads and phases
+
+void Runtime::Post(std::function<void()> work) {
+  std::lock_guard<std::mutex> lock(mQueueMutex);
+  mQueue.push_back(std::move(work));
+}
+
+void Runtime::DrainMainThreadQueue() {
+  std::vector<std::function<void()>> work;
+  {
+    std::lock_guard<std::mutex> lock(mQueueMutex);
+    work.swap(mQueue);
+  }
+  for (auto& w : work) {
+    try {
+      w();
+    } catch (const std::exception& e) {
+      Log::Error(std::string("Exception in main-thread work: ") + e.what());
+    }
+  }
+}
+
+int Runtime::AddPhaseHandler(FramePhase phase, std::function<void()> handler) {
+  int id = mNextPhaseId++;
+  mPhases[static_cast<int>(phase)].emplace_back(id, std::move(handler));
+  return id;
+}
+
+void Runtime::RemovePhaseHandler(FramePhase phase, int id) {
+  auto& list = mPhases[static_cast<int>(phase)];
+  list.erase(std::remove_if(list.begin(), list.end(), [id](auto& p) { return p.first == id; }), list.end());
+}
+
+void Runtime::RunPhase(FramePhase phase) {
+  auto handlers = mPhases[static_cast<int>(phase)];
+  for (auto& [id, h] : handlers) {
+    try {
+      h();
+    } catch (const std::exception& e) {
+      Log::Error(std::string("Exception in engine step: ") + e.what());
+    }
+  }
+}
+
+// ---------------------------------------------------------------- frame
+
+template <void (Component::*Hook)()>
+void Runtime::RunList(std::vector<Component*>& list) {
+  for (size_t i = 0; i < list.size(); ++i) {
+    Component* c = list[i];
+    if (c && c->mStarted) Guarded(*c, [c] { (c->*Hook)(); });
+  }
+}
+
+void Runtime::CompactRunning() {
+  for (int i = 0; i < kListCount; ++i) {
+    if (mHookHoles[i] == 0) continue;
+    auto& list = mHookLists[i];
+    size_t out = 0;
+    for (size_t k = 0; k < list.size(); ++k) {
+      if (Component* c = list[k]) {
+        c->mSlots[i] = static_cast<int>(out);
+        list[out++] = c;
+      }
+    }
+    list.resize(out);
+    mHookHoles[i] = 0;
+  }
+}
+
+void Runtime::Step() {
+  if (mHasQuit) return;
+  mInFrame = true;
+
+  mStage = 1;
+  DrainMainThreadQueue();
+
+  mStage = 2;
+  mUnscaledDelta = mFrameDelta;
+  mDelta = mFrameDelta * mTimeScale;
+  mTime += mDelta;
+  mUnscaledTime += mUnscaledDelta;
+  ++mFrameCount;
+  RunPhase(FramePhase::BeginFrame);
+
+  mStage = 3;
+  mFixedAccumulator += mDelta;
+  for (int steps = 0; mFixedAccumulator + 1e-9 >= mFixedDelta && mFixedDelta > 0; ++steps) {
+    if (steps == 8) {  // falling behind: drop the rest, as a capped frame time would
+      mFixedAccumulator = 0;
+      break;
+    }
+    mFixedAccumulator -= mFixedDelta;
+    RunList<&Component::FixedUpdate>(mHookLists[kListFixed]);
+    RunPhase(FramePhase::FixedStep);
+  }
+
+  mStage = 4;
+  for (size_t i = 0; i < mToStart.size(); ++i) {
+    auto token = mToStart[i];
+    auto* c = static_cast<Component*>(token->object);
+    if (!c || c->mStarted || !c->mRunning) continue;
+    c->mStarted = true;
+    Guarded(*c, [c] { c->Start(); });
+  }
+  mToStart.clear();
+
+  mStage = 5;
+  RunList<&Component::Update>(mHookLists[kListUpdate]);
+
+  mStage = 6;
+  RunPhase(FramePhase::AfterUpdate);
+
+  mStage = 7;
+  RunPhase(FramePhase::Tweens);
+
+  mStage = 8;
+  ProcessSceneLoads();
+
+  mStage = 9;
+  RunList<&Component::LateUpdate>(mHookLists[kListLate]);
+
+  mStage = 10;
+  RunPhase(FramePhase::Render);
+  RunList<&Component::OnPostRender>(mHookLists[kListPostRender]);
+  RunPhase(FramePhase::EndOfFrame);
+
+  mStage = 11;
+  ProcessDestroyQueue();
+  CompactRunning();
+
+  mStage = 0;
+  mInFrame = false;
+  if (mQuitRequested) DoQuit();
+}
+
+void Runtime::StepFrames(int count) {
+  for (int i = 0; i < count && !mHasQuit; ++i) Step();
+}
+
+void Runtime::StepSeconds(float seconds) {
+  int frames = static_cast<int>(std::ceil(seconds / mFrameDelta - 1e-4));
+  StepFrames(frames);
+}
+
+void Runtime::SetFrameDelta(float seconds) {
+  if (seconds > 0) mFrameDelta = seconds;
+}
+
+}  // namespace Engine
