@@ -10,6 +10,11 @@ class Asset : public Object {
   ARBO_TYPE(Asset, Object)
  public:
   ~Asset() override = default;
+  const std::string& GetName() const override { return mName; }
+  void SetName(const std::string& name) override { mName = name; }
+
+ protected:
+  std::string mName;
 };
 
 // An asset whose fields are set from its file through the type registry

@@ -21,7 +21,7 @@ class Component : public Object {
 
   GameObject* gameObject() const { return mGameObject; }
   Transform* transform() const;
-  const std::string& GetName() const;
+  const std::string& GetName() const override;
   void SetName(const std::string& name) override;
 
   bool enabled() const { return mEnabled; }
@@ -62,12 +62,12 @@ class Component : public Object {
   friend class GameObject;
   friend class Runtime;
   GameObject* mGameObject = nullptr;
+  int mSlots[4] = {-1, -1, -1, -1};  // index in the runtime's per-hook lists
   bool mEnabled = true;
   bool mAwoken = false;
   bool mStarted = false;
   bool mRunning = false;      // OnEnable has run without a matching OnDisable
   bool mDestroyed = false;    // OnDestroy has run
-  int mSlots[4] = {-1, -1, -1, -1};  // index in the runtime's per-hook lists
 };
 
 }  // namespace Engine

@@ -22,6 +22,8 @@ class GameObject final : public Object {
   // Creates an active root object in the active scene (the runtime owns it).
   static GameObject* Create(const std::string& name = "New Game Object");
   ~GameObject() override;
+  const std::string& GetName() const override { return mName; }
+  void SetName(const std::string& name) override { mName = name; }
 
   // ---- components
   template <class T>
@@ -79,6 +81,7 @@ class GameObject final : public Object {
   void SetSceneRecursive(Scene* scene);
   void PropagateActive(bool wasActive);
 
+  std::string mName;
   std::vector<std::unique_ptr<Component>> mComponents;
   Transform* mTransform = nullptr;
   GameObject* mParent = nullptr;

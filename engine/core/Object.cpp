@@ -1,6 +1,9 @@
 #include "engine/core/Object.h"
 
 #include <atomic>
+#include <memory>
+#include <mutex>
+#include <vector>
 
 #include "engine/core/Asset.h"
 #include "engine/core/TypeRegistry.h"
@@ -8,9 +11,61 @@
 namespace Engine {
 namespace {
 std::atomic<uint64_t> gNextId{1};
+
+// Tokens come from a pool of their own so that objects allocated one after the
+// other stay next to each other in memory (the frame loop walks them in order).
+class TokenPool {
+ public:
+  void* Take(size_t size) {
+    std::lock_guard<std::mutex> lock(mMutex);
+    if (size != mSize && mSize != 0) return ::operator new(size);
+    mSize = size;
+    if (mFree.empty()) {
+      mSlabs.push_back(std::make_unique<unsigned char[]>(size * kPerSlab));
+      for (size_t i = 0; i < kPerSlab; ++i) mFree.push_back(mSlabs.back().get() + i * size);
+    }
+    void* p = mFree.back();
+    mFree.pop_back();
+    return p;
+  }
+  void Give(void* p, size_t size) {
+    std::lock_guard<std::mutex> lock(mMutex);
+    if (size != mSize) {
+      ::operator delete(p);
+      return;
+    }
+    mFree.push_back(p);
+  }
+
+ private:
+  static constexpr size_t kPerSlab = 1024;
+  std::mutex mMutex;
+  size_t mSize = 0;
+  std::vector<void*> mFree;
+  std::vector<std::unique_ptr<unsigned char[]>> mSlabs;
+};
+
+TokenPool& Pool() {
+  static TokenPool* pool = new TokenPool();  // tokens may outlive static destructors
+  return *pool;
 }
 
-Object::Object() : mToken(std::make_shared<LifeToken>()), mInstanceId(gNextId++) { mToken->object = this; }
+template <class T>
+struct TokenAllocator {
+  using value_type = T;
+  TokenAllocator() = default;
+  template <class U>
+  TokenAllocator(const TokenAllocator<U>&) {}
+  T* allocate(size_t n) { return static_cast<T*>(Pool().Take(n * sizeof(T))); }
+  void deallocate(T* p, size_t n) { Pool().Give(p, n * sizeof(T)); }
+  template <class U>
+  bool operator==(const TokenAllocator<U>&) const { return true; }
+};
+}  // namespace
+
+Object::Object() : mToken(std::allocate_shared<LifeToken>(TokenAllocator<LifeToken>())), mInstanceId(gNextId++) {
+  mToken->object = this;
+}
 
 Object::~Object() { mToken->object = nullptr; }
 
@@ -24,6 +79,11 @@ const TypeInfo& Object::StaticType() {
 }
 
 const TypeInfo& Object::GetType() const { return StaticType(); }
+
+const std::string& Object::GetName() const {
+  static const std::string empty;
+  return empty;
+}
 
 const TypeInfo& Asset::StaticType() {
   static const TypeInfo& t = TypeBuilder<Asset>("Asset").Done();

@@ -21,8 +21,9 @@ class Object {
   Object(const Object&) = delete;
   Object& operator=(const Object&) = delete;
 
-  const std::string& GetName() const { return mName; }
-  virtual void SetName(const std::string& name) { mName = name; }
+  // Scene objects and assets carry a name; a component answers its object's.
+  virtual const std::string& GetName() const;
+  virtual void SetName(const std::string&) {}
   uint64_t GetInstanceID() const { return mInstanceId; }
 
   // The registered type of this object (components and assets register theirs).
@@ -35,9 +36,6 @@ class Object {
 
   // The liveness test: false for null and for an object the engine has freed.
   static bool IsAlive(const Object* object) { return object != nullptr; }
-
- protected:
-  std::string mName;
 
  private:
   friend class Runtime;

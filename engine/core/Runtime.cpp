@@ -97,15 +97,22 @@ void Runtime::WakeComponent(Component& c) {
 void Runtime::EnableComponent(Component& c) {
   if (c.mRunning || c.mDestroyed) return;
   c.mRunning = true;
+  // A component joins the per-frame lists once started, so the lists need no check.
+  if (c.mStarted)
+    JoinHookLists(c);
+  else
+    mToStart.push_back(c.Token());
+  Guarded(c, [&] { c.OnEnable(); });
+}
+
+void Runtime::JoinHookLists(Component& c) {
   unsigned hooks = c.GetType().hooks;
   for (int i = 0; i < kListCount; ++i) {
-    if (hooks & kListBits[i]) {
+    if ((hooks & kListBits[i]) && c.mSlots[i] < 0) {
       c.mSlots[i] = static_cast<int>(mHookLists[i].size());
       mHookLists[i].push_back(&c);
     }
   }
-  if (!c.mStarted) mToStart.push_back(c.Token());
-  Guarded(c, [&] { c.OnEnable(); });
 }
 
 void Runtime::DisableComponent(Component& c, bool stopRoutines) {
@@ -390,6 +397,7 @@ void Runtime::DrainMainThreadQueue() {
   std::vector<std::function<void()>> work;
   {
     std::lock_guard<std::mutex> lock(mQueueMutex);
+    if (mQueue.empty()) return;
     work.swap(mQueue);
   }
   for (auto& w : work) {
@@ -413,7 +421,8 @@ void Runtime::RemovePhaseHandler(FramePhase phase, int id) {
 }
 
 void Runtime::RunPhase(FramePhase phase) {
-  auto handlers = mPhases[static_cast<int>(phase)];
+  if (mPhases[static_cast<int>(phase)].empty()) return;
+  auto handlers = mPhases[static_cast<int>(phase)];  // handlers may add or remove handlers
   for (auto& [id, h] : handlers) {
     try {
       h();
@@ -428,8 +437,7 @@ void Runtime::RunPhase(FramePhase phase) {
 template <void (Component::*Hook)()>
 void Runtime::RunList(std::vector<Component*>& list) {
   for (size_t i = 0; i < list.size(); ++i) {
-    Component* c = list[i];
-    if (c && c->mStarted) Guarded(*c, [c] { (c->*Hook)(); });
+    if (Component* c = list[i]) Guarded(*c, [c] { (c->*Hook)(); });
   }
 }
 
@@ -482,7 +490,9 @@ void Runtime::Step() {
     auto* c = static_cast<Component*>(token->object);
     if (!c || c->mStarted || !c->mRunning) continue;
     c->mStarted = true;
+    Ref<Component> ref(c);
     Guarded(*c, [c] { c->Start(); });
+    if (ref && c->mRunning) JoinHookLists(*c);
   }
   mToStart.clear();
 

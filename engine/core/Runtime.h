@@ -117,6 +117,7 @@ class Runtime {
   void AttachComponent(GameObject& go, Component* c);
   void WakeComponent(Component& c);
   void EnableComponent(Component& c);
+  void JoinHookLists(Component& c);
   void DisableComponent(Component& c, bool deactivated);
   void OnObjectActivated(GameObject& go);
   void OnObjectDeactivated(GameObject& go);

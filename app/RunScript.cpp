@@ -1,0 +1,84 @@
+#include "app/RunScript.h"
+
+#include <map>
+#include <sstream>
+
+#include "engine/core/Format.h"
+
+namespace Arbo {
+
+static const std::map<std::string, ScriptEvent::Kind> kKinds = {
+    {"native", ScriptEvent::Kind::Native},         {"message", ScriptEvent::Kind::Message},
+    {"key", ScriptEvent::Kind::Key},               {"background", ScriptEvent::Kind::Background},
+    {"foreground", ScriptEvent::Kind::Foreground}, {"focus", ScriptEvent::Kind::Focus},
+    {"quit", ScriptEvent::Kind::Quit},
+};
+
+static std::string Rest(std::istringstream& in) {
+  std::string rest;
+  std::getline(in, rest);
+  size_t b = rest.find_first_not_of(" \t");
+  return b == std::string::npos ? "" : rest.substr(b);
+}
+
+bool ParseScriptLine(const std::string& line, ScriptEvent& out, std::string& error) {
+  std::istringstream in(line);
+  std::string frameText, kind;
+  in >> frameText >> kind;
+  if (!Engine::Format::TryParseInt(frameText, out.frame) || out.frame < 0) {
+    error = "bad frame number '" + frameText + "'";
+    return false;
+  }
+  auto it = kKinds.find(kind);
+  if (it == kKinds.end()) {
+    error = "unknown event '" + kind + "'";
+    return false;
+  }
+  out.kind = it->second;
+  switch (out.kind) {
+    case ScriptEvent::Kind::Native:
+      out.text = Rest(in);
+      break;
+    case ScriptEvent::Kind::Message:
+      in >> out.object >> out.method;
+      out.text = Rest(in);
+      if (out.method.empty()) {
+        error = "message needs an object and a method";
+        return false;
+      }
+      break;
+    case ScriptEvent::Kind::Key:
+    case ScriptEvent::Kind::Focus:
+      in >> out.text;
+      if (out.text.empty()) {
+        error = kind + " needs a value";
+        return false;
+      }
+      break;
+    default:
+      break;
+  }
+  return true;
+}
+
+bool ParseScript(const std::string& text, std::vector<ScriptEvent>& out, std::string& error) {
+  std::istringstream in(text);
+  std::string line;
+  int number = 0;
+  while (std::getline(in, line)) {
+    ++number;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    size_t b = line.find_first_not_of(" \t");
+    if (b == std::string::npos || line[b] == '#') continue;
+    ScriptEvent e;
+    std::string why;
+    if (!ParseScriptLine(line.substr(b), e, why)) {
+      error = "line " + Engine::Format::Int(number) + ": " + why;
+      return false;
+    }
+    out.push_back(std::move(e));
+  }
+  return true;
+}
+
+}  // namespace Arbo

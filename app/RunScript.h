@@ -1,0 +1,23 @@
+#pragma once
+#include <string>
+#include <vector>
+
+namespace Arbo {
+
+// One scripted event of a headless run, applied at the start of its frame.
+struct ScriptEvent {
+  enum class Kind { Native, Message, Key, Background, Foreground, Focus, Quit };
+  int frame = 0;
+  Kind kind = Kind::Native;
+  std::string object;  // for Message: the receiving object
+  std::string method;  // for Message
+  std::string text;    // native reply text, message argument, or key code
+};
+
+// Parses lines "FRAME native TEXT", "FRAME message OBJECT METHOD [ARG]", "FRAME key CODE",
+// "FRAME background", "FRAME foreground", "FRAME focus true|false", "FRAME quit";
+// blank lines and lines starting with "#" are skipped. Errors name the line.
+bool ParseScriptLine(const std::string& line, ScriptEvent& out, std::string& error);
+bool ParseScript(const std::string& text, std::vector<ScriptEvent>& out, std::string& error);
+
+}  // namespace Arbo

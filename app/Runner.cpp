@@ -1,0 +1,234 @@
+#include "app/Runner.h"
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include <nlohmann/json.hpp>
+
+#include "app/Wiring.h"
+#include "engine/assets/Resources.h"
+#include "engine/core/Application.h"
+#include "engine/core/Format.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/core/Runtime.h"
+#include "engine/core/Scene.h"
+#include "engine/core/Time.h"
+#include "engine/input/Input.h"
+#include "engine/native/NativeBridge.h"
+#include "engine/native/SimulatedPlugin.h"
+#include "engine/storage/AppFolders.h"
+#include "engine/storage/PlayerPrefs.h"
+
+namespace fs = std::filesystem;
+
+namespace Arbo {
+
+namespace {
+// The object and method the plug-in addresses its replies to.
+constexpr const char* kRootObject = "_TGLibraryArbo_";
+constexpr const char* kReplyMethod = "Native_Callback";
+
+std::string ReadText(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+}  // namespace
+
+Runner::Runner(RunOptions options) : mOptions(std::move(options)) {}
+
+Runner::~Runner() {
+  mRuntime.reset();
+  if (mLogSubscription) Engine::Log::Unsubscribe(mLogSubscription);
+}
+
+bool Runner::ParseArgs(const std::vector<std::string>& args, RunOptions& out, std::string& error) {
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    auto next = [&](std::string& v) {
+      if (i + 1 >= args.size()) {
+        error = a + " needs a value";
+        return false;
+      }
+      v = args[++i];
+      return true;
+    };
+    std::string v;
+    if (a == "--data") {
+      if (!next(out.dataDir)) return false;
+    } else if (a == "--frames") {
+      if (!next(v) || !Engine::Format::TryParseInt(v, out.maxFrames) || out.maxFrames < 0) {
+        if (error.empty()) error = "--frames needs a count";
+        return false;
+      }
+    } else if (a == "--seconds") {
+      if (!next(v) || !Engine::Format::TryParseDouble(v, out.maxSeconds) || out.maxSeconds < 0) {
+        if (error.empty()) error = "--seconds needs a number";
+        return false;
+      }
+    } else if (a == "--realtime") {
+      out.realtime = true;
+    } else if (a == "--quiet") {
+      out.quiet = true;
+    } else if (a == "--script") {
+      if (!next(v)) return false;
+      if (!fs::is_regular_file(v)) {
+        error = "script file not found: " + v;
+        return false;
+      }
+      std::string why;
+      if (!ParseScript(ReadText(v), out.events, why)) {
+        error = v + ": " + why;
+        return false;
+      }
+    } else if (a == "--at") {
+      // --at "FRAME EVENT ..." : one script line on the command line
+      if (!next(v)) return false;
+      ScriptEvent e;
+      std::string why;
+      if (!ParseScriptLine(v, e, why)) {
+        error = "--at '" + v + "': " + why;
+        return false;
+      }
+      out.events.push_back(e);
+    } else if (!a.empty() && a[0] == '-') {
+      error = "unknown option " + a;
+      return false;
+    } else if (out.appDir.empty()) {
+      out.appDir = a;
+    } else {
+      error = "unexpected argument " + a;
+      return false;
+    }
+  }
+  if (out.appDir.empty()) {
+    error = "missing APPDIR";
+    return false;
+  }
+  return true;
+}
+
+bool Runner::Boot(std::string& error) {
+  fs::path app(mOptions.appDir);
+  if (!fs::is_directory(app)) {
+    error = "app folder not found: " + mOptions.appDir;
+    return false;
+  }
+  fs::path settingsFile = app / "app.json";
+  nlohmann::json settings = nlohmann::json::object();
+  if (fs::exists(settingsFile)) {
+    try {
+      settings = nlohmann::json::parse(ReadText(settingsFile));
+    } catch (const std::exception& e) {
+      error = settingsFile.string() + " is not valid JSON: " + e.what();
+      return false;
+    }
+  }
+  std::string firstScene = settings.value("firstScene", "");
+  if (firstScene.empty()) {
+    error = settingsFile.string() + " names no \"firstScene\"";
+    return false;
+  }
+  std::string dataDir = mOptions.dataDir.empty() ? (app / ".arbo-data").string() : mOptions.dataDir;
+
+  if (!mOptions.quiet) {
+    mLogSubscription = Engine::Log::Subscribe([](const Engine::LogEntry& e) {
+      std::fprintf(e.level == Engine::LogLevel::Info ? stdout : stderr, "[%s] %s\n", Engine::Log::LevelName(e.level),
+                   e.message.c_str());
+      std::fflush(e.level == Engine::LogLevel::Info ? stdout : stderr);
+    });
+  }
+  Engine::AppFolders::Configure(fs::absolute(app).string(), fs::absolute(dataDir).string());
+  mRuntime = std::make_unique<Engine::Runtime>();
+  Engine::Application::SetVersion(settings.value("version", "1.0.0"));
+  Engine::Application::SetIdentifier(settings.value("identifier", "com.arbo.app"));
+  Engine::Application::SetDebugBuild(settings.value("debugBuild", false));
+  Engine::Input::Install();
+  Engine::Resources::InstallSceneSource();
+  Engine::NativeBridge::SetPlugin(Engine::SimulatedPlugin::LoadFile((app / settings.value("plugin", "plugin.json")).string()));
+  WireApp();
+
+  if (!Engine::SceneManager::LoadSceneAsync(firstScene)) {
+    error = "first scene '" + firstScene + "' not found under " + (app / "Resources" / "Scenes").string();
+    return false;
+  }
+  return true;
+}
+
+void Runner::Apply(const ScriptEvent& e) {
+  using Kind = ScriptEvent::Kind;
+  switch (e.kind) {
+    case Kind::Native:
+      Engine::NativeBridge::SendToEngine(kRootObject, kReplyMethod, e.text);
+      break;
+    case Kind::Message:
+      if (e.text.empty())
+        Engine::NativeBridge::SendToEngineNoArg(e.object, e.method);
+      else
+        Engine::NativeBridge::SendToEngine(e.object, e.method, e.text);
+      break;
+    case Kind::Background:
+      Engine::NativeBridge::SendToEngineNoArg(kRootObject, "ApplicationDidEnterBackground");
+      break;
+    case Kind::Foreground:
+      Engine::NativeBridge::SendToEngineNoArg(kRootObject, "ApplicationWillEnterForeground");
+      break;
+    case Kind::Key: {
+      int code = 0;
+      static const std::map<std::string, int> names = {{"escape", 27}, {"menu", 319}, {"space", 32}, {"return", 13}};
+      auto it = names.find(e.text);
+      if (it != names.end()) code = it->second;
+      else if (!Engine::Format::TryParseInt(e.text, code)) {
+        Engine::Log::Warning("Unknown key '" + e.text + "' in the run script");
+        break;
+      }
+      Engine::Input::InjectKeyPress(static_cast<Engine::KeyCode>(code));
+      break;
+    }
+    case Kind::Focus:
+      mRuntime->RaiseFocus(e.text == "true");
+      break;
+    case Kind::Quit:
+      Engine::Application::Quit();
+      break;
+  }
+}
+
+int Runner::Run() {
+  std::string error;
+  if (!Boot(error)) {
+    std::fprintf(stderr, "arbo: %s\n", error.c_str());
+    return 2;
+  }
+  std::stable_sort(mOptions.events.begin(), mOptions.events.end(),
+                   [](const ScriptEvent& a, const ScriptEvent& b) { return a.frame < b.frame; });
+  size_t nextEvent = 0;
+  auto frameStart = std::chrono::steady_clock::now();
+  const auto frameLength = std::chrono::duration<double>(mRuntime->FrameDelta());
+  while (!mRuntime->HasQuit()) {
+    int frame = Engine::Time::frameCount() + 1;  // the frame about to run
+    if (mOptions.maxFrames >= 0 && frame > mOptions.maxFrames) break;
+    if (mOptions.maxSeconds >= 0 && Engine::Time::unscaledTimeAsDouble() >= mOptions.maxSeconds - 1e-9) break;
+    // Events posted before the frame arrive at its start.
+    while (nextEvent < mOptions.events.size() && mOptions.events[nextEvent].frame <= frame)
+      Apply(mOptions.events[nextEvent++]);
+    mRuntime->Step();
+    if (mOptions.realtime) {
+      frameStart += std::chrono::duration_cast<std::chrono::steady_clock::duration>(frameLength);
+      std::this_thread::sleep_until(frameStart);
+    }
+  }
+  int code = mRuntime->HasQuit() ? mRuntime->ExitCode() : 0;
+  Engine::PlayerPrefs::SaveOnQuit();
+  Engine::Log::Info("Run ended at frame " + Engine::Format::Int(Engine::Time::frameCount()) + " with exit code " +
+                    Engine::Format::Int(code));
+  return code;
+}
+
+}  // namespace Arbo

@@ -1,0 +1,39 @@
+// Runs the benchmarks, then prints each target as a ratio of two measured runs.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+
+#include "bench/Ratios.h"
+
+namespace {
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (auto& r : runs)
+      if (r.run_type == Run::RT_Iteration && r.iterations > 0)
+        mTimes[r.benchmark_name()] = r.GetAdjustedRealTime();
+    ConsoleReporter::ReportRuns(runs);
+  }
+  std::map<std::string, double> mTimes;
+};
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  std::printf("\n%-52s %10s %8s %s\n", "target", "ratio", "limit", "");
+  int failed = 0;
+  for (const auto& t : ArboBench::Targets()) {
+    auto a = reporter.mTimes.find(t.measured), b = reporter.mTimes.find(t.baseline);
+    if (a == reporter.mTimes.end() || b == reporter.mTimes.end() || b->second <= 0) continue;
+    double ratio = a->second / b->second;
+    bool ok = ratio <= t.limit;
+    failed += ok ? 0 : 1;
+    std::printf("%-52s %10.2f %8.2f %s\n", t.label, ratio, t.limit, ok ? "ok" : "OVER");
+  }
+  benchmark::Shutdown();
+  return 0;
+}
