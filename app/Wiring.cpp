@@ -1,7 +1,9 @@
 #include "app/Wiring.h"
 
+#include "app/DemoReporter.h"
 #include "engine/core/Transform.h"
 #include "engine/routine/MonoBehaviour.h"
+#include "framework/FrameworkTypes.h"
 
 namespace Arbo {
 
@@ -9,6 +11,8 @@ void WireApp() {
   // Types that templates and scenes name must be registered before a file names them.
   Engine::Transform::StaticType();
   Engine::MonoBehaviour::StaticType();
+  RegisterFrameworkTypes();
+  DemoReporter::StaticType();
 }
 
 }  // namespace Arbo

@@ -10,7 +10,7 @@
 
 namespace Engine {
 namespace {
-std::atomic<uint64_t> gNextId{1};
+std::atomic<int> gNextId{1};
 
 // Tokens come from a pool of their own so that objects allocated one after the
 // other stay next to each other in memory (the frame loop walks them in order).

@@ -24,7 +24,7 @@ class Object {
   // Scene objects and assets carry a name; a component answers its object's.
   virtual const std::string& GetName() const;
   virtual void SetName(const std::string&) {}
-  uint64_t GetInstanceID() const { return mInstanceId; }
+  int GetInstanceID() const { return mInstanceId; }
 
   // The registered type of this object (components and assets register theirs).
   virtual const TypeInfo& GetType() const;
@@ -40,7 +40,7 @@ class Object {
  private:
   friend class Runtime;
   std::shared_ptr<LifeToken> mToken;
-  uint64_t mInstanceId;
+  int mInstanceId;
   bool mDestroyRequested = false;
 };
 

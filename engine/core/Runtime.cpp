@@ -436,8 +436,17 @@ void Runtime::RunPhase(FramePhase phase) {
 
 template <void (Component::*Hook)()>
 void Runtime::RunList(std::vector<Component*>& list) {
-  for (size_t i = 0; i < list.size(); ++i) {
-    if (Component* c = list[i]) Guarded(*c, [c] { (c->*Hook)(); });
+  // One guard around the loop: a throwing hook is logged and the loop goes on
+  // with the next component. Hooks may grow the list, so its size is re-read.
+  size_t i = 0;
+  while (i < list.size()) {
+    try {
+      for (; i < list.size(); ++i)
+        if (Component* c = list[i]) (c->*Hook)();
+    } catch (const std::exception& e) {
+      if (Component* c = list[i]) Log::Error(std::string("Exception in ") + c->GetType().name + " on " + c->GetName() + ": " + e.what(), c);
+      ++i;
+    }
   }
 }
 

@@ -1,0 +1,9 @@
+#include "framework/FrameworkTypes.h"
+
+#include "framework/QVApplication.h"
+#include "framework/SettingAsset.h"
+
+void RegisterFrameworkTypes() {
+  QVApplication::StaticType();
+  SettingAsset::StaticType();
+}

@@ -1,0 +1,33 @@
+#pragma once
+// Finds and caches one settings-like asset from the built-in resources,
+// preferring the sub-game's own asset over the container's.
+#include <memory>
+#include <string>
+
+#include "engine/assets/Resources.h"
+#include "engine/core/Log.h"
+
+template <class READER_T, class ASSET_T>
+class IScriptableObjectReader {
+ public:
+  virtual ~IScriptableObjectReader() = default;
+
+  // The cached asset, loaded on first use; none when neither asset exists.
+  static ASSET_T* ScriptableObject() {
+    IScriptableObjectReader& reader = s_reader;
+    if (!s_asset) s_asset = Engine::Resources::Load<ASSET_T>(reader.SubGameScriptableObjectAssetNameInResources());
+    if (!s_asset) {
+      std::string name = reader.ScriptableObjectAssetNameInResources();
+      s_asset = Engine::Resources::Load<ASSET_T>(name);
+      if (!s_asset) Engine::Log::Error("Resources 资源目录中无法找到 配置文件 -> " + name);
+    }
+    return s_asset.get();
+  }
+
+  static inline READER_T s_reader{};
+  static inline std::shared_ptr<ASSET_T> s_asset;
+
+ protected:
+  virtual std::string ScriptableObjectAssetNameInResources() = 0;
+  virtual std::string SubGameScriptableObjectAssetNameInResources() = 0;
+};

@@ -1,0 +1,19 @@
+#pragma once
+// The wall clock in local time, with a slot that fixes "now" (tests, replays).
+#include <chrono>
+#include <ctime>
+#include <functional>
+
+class LocalClock {
+ public:
+  using TimePoint = std::chrono::system_clock::time_point;
+
+  // When set, answers "now" instead of the system clock.
+  static inline std::function<TimePoint()> NowSlot;
+
+  static TimePoint Now();
+  // Calendar fields of a time in the local time zone.
+  static std::tm ToLocal(TimePoint time);
+  // The local calendar time; fields out of range carry over (day 32 is next month).
+  static TimePoint FromLocal(int year, int month, int day, int hour, int minute, int second);
+};

@@ -1,0 +1,43 @@
+#pragma once
+// The app's root component on "_TGLibraryArbo_": the plug-in's messages
+// arrive here, the back key asks for the quit confirmation, and the app-wide
+// background, foreground and more-games events are raised.
+#include <functional>
+#include <string>
+
+#include "engine/core/Event.h"
+#include "engine/core/GameObject.h"
+#include "engine/routine/MonoBehaviour.h"
+
+class QVApplication : public Engine::MonoBehaviour {
+  ARBO_TYPE(QVApplication, Engine::MonoBehaviour)
+ public:
+  enum class MoreGameEvent : int { Show = 0, Close = 1, Selected = 2 };
+
+  // The live instance, or none.
+  static QVApplication* AppInstance() { return s_instance.Get(); }
+
+  // Seam of the sound manager: adds its component to the root object when set.
+  static inline std::function<void(Engine::GameObject&)> AddSoundComponent;
+
+  void Native_Callback(const std::string& param);
+  virtual void SuperOnAwake();
+  virtual void SuperOnStart();
+  virtual void ApplicationDidEnterBackground();
+  virtual void ApplicationWillEnterForeground();
+  virtual void OnApplicationStart() {}
+  virtual void OnMoreGameEvent(MoreGameEvent e);
+
+  bool canShowQuitMessage = true;
+  Engine::Event<> onApplicationDidEnterBackground;
+  Engine::Event<> onApplicationWillEnterForeground;
+  Engine::Event<MoreGameEvent> onMoreGameEventCallback;
+
+ protected:
+  void Awake() override;
+  void Start() override;
+  void LateUpdate() override;
+
+ private:
+  static inline Engine::Ref<QVApplication> s_instance;
+};

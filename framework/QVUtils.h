@@ -1,0 +1,318 @@
+#pragma once
+// The static facade of the native plug-in bridge: outgoing calls, reply
+// dispatch, the late-reply handler slot and the plug-in's action numbers.
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/core/Event.h"
+#include "engine/core/MessageArg.h"
+
+class QVUtils {
+ public:
+  // ---- handler types
+  using OnActionCallbackDelegate = std::function<void(int callbackTag, const std::string& callbackValue)>;
+  using RewardVideoCallbackDelegate = std::function<void(const std::string& getFreeLockKey, int rewarded)>;
+  using OfferwallCallbackDelegate = std::function<void(int credits)>;
+  using ShareResultCallbackDelegate = std::function<void(bool result, const std::string& msg)>;
+  using ChartboostParentControlCallbackDelegate = std::function<void()>;
+  using MoreGameButtonClickedCallbackDelegate = std::function<void()>;
+  using MoreGameDialogClickedCallbackDelegate = std::function<void()>;
+  using RateClickedCallbackDelegate = std::function<void()>;
+
+  enum class GDPRConsentStatus : int { SDK_NOT_INITIALIZED = 0, HAS_USER_CONSENT = 1, NO_USER_CONSENT = 2 };
+  enum class ReviewStatus : int { Uninitialized = -1, NotInReview = 0, InReview = 1 };
+
+  // ---- action numbers of the plug-in
+  static constexpr int ACTION_VOID_OPENURL = 1;
+  static constexpr int ACTION_VOID_SENDMAIL = 2;
+  static constexpr int ACTION_VOID_CALLBACK_DIALOG_YESNO = 3;
+  static constexpr int ACTION_VOID_SHOWINFO = 4;
+  static constexpr int ACTION_VOID_CALLBACK_DIALOG_OK = 7;
+  static constexpr int ACTION_VOID_DIALOG_SHOW_WAITING = 9;
+  static constexpr int ACTION_VOID_DIALOG_HIDE_WAITING = 10;
+  static constexpr int ACTION_VOID_CALLBACK_DIALOG_3BUTTONS = 27;
+  static constexpr int _ACTION_VOID_COPY_TXT = 150;
+  static constexpr int ACTION_RETSTR_GET_ALBUM_PATH = 5;
+  static constexpr int ACTION_VOID_RESCAN_ALBUM = 6;
+  static constexpr int ACTION_VOID_UPLOAD_PHOTO_FACEBOOK = 8;
+  static constexpr int ACTION_VOID_RESCAN_MEDIA_FILE = 17;
+  static constexpr int ACTION_IOS_SAVEPHOTO_TO_ALBUM = 34;
+  static constexpr int ACTION_VOID_IOS_SHARE_PHOTO = 71;
+  static constexpr int ACTION_VOID_IOS_RICH_SHARE_PHOTO = 125;
+  static constexpr int ACTION_VOID_CALLBACK_SHARE_RESULT = 999;
+  static constexpr int ACTION_VOID_GAME_INIT_COMPLETE = 14;
+  static constexpr int _ACTION_VOID_REMOVE_UNUSED_TEXTURES = 15;
+  static constexpr int ACTION_VOID_CONFIRM_QUIT = 16;
+  static constexpr int _ACTION_RETSTR_BACK_PRESSED = 32;
+  static constexpr int _ACTION_BACK_WITH_NOTIFICATION = 56;
+  static constexpr int _ACTION_VOID_CALLBACK_PAUSE_SOUND = 94;
+  static constexpr int _ACTION_VOID_CALLBACK_RESUME_SOUND = 95;
+  static constexpr int _ACTION_VOID_SHOW_ADS = 12;
+  static constexpr int _ACTION_VOID_HIDE_ADS = 13;
+  static constexpr int _ACTION_RETSTR_ADS_VISIBLE = 36;
+  static constexpr int _ACTION_VOID_PREPARE_ADS_FULLSCREEN = 41;
+  static constexpr int _ACTION_VOID_SHOW_ADS_FULLSCREEN = 42;
+  static constexpr int _ACTION_RETSTR_ADS_REALLY_VISIBLE = 57;
+  static constexpr int _ACTION_RETSTR_GET_ADS_REAL_SIZE = 102;
+  static constexpr int ACTION_RETSTR_INTERSTITIAL_READY = 118;
+  static constexpr int _ACTION_VOID_CALLBACK_INTERSTITIAL_START = 119;
+  static constexpr int _ACTION_VOID_CALLBACK_INTERSTITIAL_STOP = 120;
+  static constexpr int _ACTION_VOID_CALLBACK_INTERSTITIAL_FAIL = 121;
+  static constexpr int _ACTION_VOID_CALLBACK_ADS_CLICK = 122;
+  static constexpr int _ACTION_VOID_USE_REPLACEMENT_INTERSTITIAL = 143;
+  static constexpr int _ACTION_VOID_CALLBACK_BANNER_START = 153;
+  static constexpr int _ACTION_VOID_CALLBACK_BANNER_STOP = 154;
+  static constexpr int _ACTION_VOID_START_BANNER = 7010;
+  static constexpr int _ACTION_VOID_SHOW_FLOATER_ADS = 7021;
+  static constexpr int _ACTION_VOID_HIDE_FLOATER_ADS = 7022;
+  static constexpr int _ACTION_VOID_SET_MAX_USERID = 7031;
+  static constexpr int ACTION_VOID_REPORT_NATIVE_AD_CLICK = 3004;
+  static constexpr int ACTION_VOID_CALLBACK_GET_NATIVE_AD_INFO = 3005;
+  static constexpr int ACTION_RETSTR_GET_NATIVE_AD_INFO = 3006;
+  static constexpr int ACTION_VOID_REPORT_NATIVE_AD_SHOW = 3007;
+  static constexpr int ACTION_VOID_ADCOLONY_PLAY_VIDEO = 51;
+  static constexpr int ACTION_RETSTR_ADCOLONY_IS_READY = 52;
+  static constexpr int _ACTION_VOID_CALLBACK_ADCOLONY_REWARD = 53;
+  static constexpr int _ACTION_VOID_CALLBACK_ADCOLONY_VIDEO_START = 54;
+  static constexpr int _ACTION_VOID_CALLBACK_ADCOLONY_VIDEO_STOP = 55;
+  static constexpr int _ACTION_VOID_CALLBACK_OFFERWALL = 91;
+  static constexpr int _ACTION_VOID_SHOW_OFFERWALL = 92;
+  static constexpr int _ACTION_RETSTR_IS_OFFERWALL_READY = 93;
+  static constexpr int _ACTION_VOID_CHECK_OFFERWALL_REWARD = 96;
+  static constexpr int _ACTION_VOID_MOREGAME_SHOW_BUTTON = 19;
+  static constexpr int _ACTION_VOID_MOREGAME_HIDE_BUTTON = 20;
+  static constexpr int _ACTION_VOID_MOREGAME_UPDATE = 21;
+  static constexpr int _ACTION_VOID_MOREGAME_SET_FOLDER = 24;
+  static constexpr int _ACTION_VOID_MOREGAME_SHOW_DIALOG = 25;
+  static constexpr int _ACTION_VOID_CALLBACK_MOREGAME_SHOW = 68;
+  static constexpr int _ACTION_VOID_CALLBACK_MOREGAME_CLOSE = 69;
+  static constexpr int _ACTION_VOID_CALLBACK_MOREGAME_SELECTED = 70;
+  static constexpr int _ACTION_VOID_CALLBACK_MOREGAME_BUTTON_CLICKED = 74;
+  static constexpr int _ACTION_RETSTR_GET_MOREGAME_ENABLED = 79;
+  static constexpr int _ACTION_VOID_MOREGAME_DIALOG_SET_CLICK_CALLBACK = 83;
+  static constexpr int _ACTION_VOID_CALLBACK_MOREGAME_DIALOG_CLICKED = 84;
+  static constexpr int _ACTION_VOID_MOREGAME_DIALOG_CLICK_CONTINUE = 85;
+  static constexpr int _ACTION_VOID_TAVRO_CROSS_INTERSTITIAL = 135;
+  static constexpr int _ACTION_VOID_CALLBACK_MOREGAME_DATA_READY = 144;
+  static constexpr int _ACTION_VOID_MOREGAME_BUTTON_SHOW = 145;
+  static constexpr int _ACTION_VOID_MOREGAME_BUTTON_CLICK = 146;
+  static constexpr int _ACTION_VOID_RATE_CHECK_ONSTARTUP = 22;
+  static constexpr int _ACTION_VOID_RATE_PROMPT = 23;
+  static constexpr int _ACTION_VOID_RATE_SET_CLICK_CALLBACK = 86;
+  static constexpr int _ACTION_VOID_CALLBACK_RATE_CLICKED = 87;
+  static constexpr int _ACTION_VOID_RATE_DO_RATING = 88;
+  static constexpr int _ACTION_VOID_FIRST_TIME_RATE = 124;
+  static constexpr int _ACTION_GET_PRAISE_REWARD_PARAMS = 148;
+  static constexpr int _ACTION_RETSTR_REVIEW_STATUS = 151;
+  static constexpr int ACTION_RETSTR_GET_THISAPP_VERSION_NAME = 18;
+  static constexpr int ACTION_RETSTR_GET_DEVICE_MODEL = 26;
+  static constexpr int _ACTION_RETSTR_GET_ASSETS_FOLDER_FILES = 28;
+  static constexpr int ACTION_RETSTR_GET_DEVICE_TYPE = 33;
+  static constexpr int ACTION_RETSTR_GET_DEVICE_ORIENTATION = 38;
+  static constexpr int ACTION_RETSTR_TEMPORARY_PATH = 40;
+  static constexpr int ACTION_RETSTR_IOS_CACHE_PATH = 44;
+  static constexpr int _ACTION_RETSTR_CHECK_NETWORK_AVAILABLE = 64;
+  static constexpr int ACTION_RETSTR_GET_IFA = 65;
+  static constexpr int ACTION_RETSTR_GET_MAC = 66;
+  static constexpr int ACTION_RETSTR_GET_UDID = 67;
+  static constexpr int ACTION_RETSTR_GET_DEVICE_OS_VERSION = 72;
+  static constexpr int _ACTION_RETSTR_GET_ANDROID_PACKAGENAME = 73;
+  static constexpr int _ACTION_RETSTR_GET_PLATFORM_STORE_NAME = 78;
+  static constexpr int _ACTION_RETSTR_SYSTEM_UPTIME = 80;
+  static constexpr int _ACTION_RETSTR_CHECK_WIFI_AVAILABLE = 104;
+  static constexpr int ACTION_RETSTR_GET_IDFA_ORIGINAL = 105;
+  static constexpr int _ACTION_RETSTR_GET_DEVICE_OS_FULLNAME = 106;
+  static constexpr int _ACTION_RETSTR_GET_TOLVANE_STYLE_DEVICE = 107;
+  static constexpr int _ACTION_RETSTR_GET_TIME_ZONE = 111;
+  static constexpr int ACTION_RETSTR_GET_IDFV_ORIGINAL = 112;
+  static constexpr int _ACTION_RETSTR_GET_SYSTEM_LANGUAGE = 113;
+  static constexpr int _ACTION_RETSTR_GET_LOCALIZED_STR = 114;
+  static constexpr int _ACTION_RETSTR_GET_TAVRO_CHANNEL_NAME = 126;
+  static constexpr int _ACTION_RETSTR_LOCALE_COUNTRY_CODE = 134;
+  static constexpr int _ACTION_RETSTR_TAVRO_ANDROID_NATIVE_VERSION = 136;
+  static constexpr int _ACTION_RETSTR_GET_ALL_PREFS_KEY = 147;
+  static constexpr int ACTION_VOID_UMENG = 43;
+  static constexpr int _ACTION_VOID_LOCAL_NOTIFI_CLEARALL = 49;
+  static constexpr int _ACTION_VOID_LOCAL_NOTIFI_ADD = 50;
+  static constexpr int ACTION_VOID_REGISTER_NOFITIFCATION = 123;
+  static constexpr int _ACTION_VOID_FORPARENTS_SHOW_DIALOG = 63;
+  static constexpr int _ACTION_VOID_CALLBACK_CB_SHOWPARENTCONTROL = 81;
+  static constexpr int _ACTION_VOID_CB_PARENTCONTROL_RESULT = 82;
+  static constexpr int ACTION_VOID_AWARD_SHOW_DIALOG = 29;
+  static constexpr int ACTION_VOID_VIBRATE = 117;
+  static constexpr int _ACTION_VOID_CALLBACK_SHOW_GDPR_DIALOG = 131;
+  static constexpr int _ACTION_VOID_GDPR_AD_STATUS = 132;
+  static constexpr int _ACTION_VOID_UI_IMPACT_FEEDBACK = 133;
+  static constexpr int _ACTION_RETSTR_GDPR_CONSENT = 138;
+  static constexpr int _ACTION_RETSTR_HAS_PERMISSION = 6000;
+  static constexpr int _ACTION_VOID_REQUEST_PERMISSION = 6001;
+  static constexpr int _ACTION_VOID_CALLBACK_REQUEST_PERMISSION = 6002;
+  static constexpr int _ACTION_VOID_GAMECENTER_LOGIN = 58;
+  static constexpr int _ACTION_VOID_GAMECENTER_SHOW_LEADERBOARD = 59;
+  static constexpr int _ACTION_VOID_GAMECENTER_SHOW_ACHIEVEMENT = 60;
+  static constexpr int _ACTION_VOID_GAMECENTER_SUBMIT_SCORE = 61;
+  static constexpr int _ACTION_VOID_GAMECENTER_SUBMIT_ACHIEVEMENT = 62;
+  static constexpr int _ACTION_VOID_SHOW_FEEDLIST = 139;
+  static constexpr int _ACTION_VOID_HIDE_FEEDLIST = 140;
+  static constexpr int _ACTION_VOID_CALLBACK_FEEDLIST_SHOW = 141;
+  static constexpr int _ACTION_VOID_CALLBACK_FEEDLIST_HIDE = 142;
+  static constexpr int _ACTION_VOID_CALLBACK_ARCAMERA = 30;
+  static constexpr int ACTION_VOID_CHARTBOOST = 31;
+  static constexpr int ACTION_VOID_CALLBACK_TALKING_START_RECORD = 45;
+  static constexpr int ACTION_VOID_TALKING_STOP_RECORD = 46;
+  static constexpr int ACTION_VOID_CALLBACK_TALKING_START_PLAY = 47;
+  static constexpr int ACTION_VOID_TALKING_STOP_PLAYING = 48;
+  static constexpr int ACTION_VOID_INIT_H5 = 200;
+  static constexpr int ACTION_VOID_CALLBACK_IS_SHORTCUT_INSTALLED = 3001;
+  static constexpr int ACTION_VOID_INSTALL_SHORTCUT = 3002;
+  static constexpr int ACTION_VOID_TO_MINIGAME = 3003;
+  static constexpr int _ACTION_VOID_SHOW_HUAWEI_SIGNIN_BUTTON = 115;
+  static constexpr int _ACTION_VOID_HIDE_HUAWEI_SIGNIN_BUTTON = 116;
+
+  // ---- reply words and separators
+  static inline const std::string ACTION_RESULT_YES = "Y";
+  static inline const std::string ACTION_RESULT_NO = "N";
+  static inline const std::string ACTION_RESULT_OK = "O";
+  static inline const std::vector<std::string> ACTION_MESSAGE_SEPARATOR{"#$#"};
+
+  // ---- texts of the device-orientation answer (action 38)
+  static inline const std::string DEVICE_ORIENTATION_UNKNOWN = "0";
+  static inline const std::string DEVICE_ORIENTATION_FACEUP = "1";
+  static inline const std::string DEVICE_ORIENTATION_FACEDOWN = "2";
+  static inline const std::string DEVICE_ORIENTATION_LandscapeLeft = "3";
+  static inline const std::string DEVICE_ORIENTATION_LandscapeRight = "4";
+  static inline const std::string DEVICE_ORIENTATION_Portrait = "5";
+  static inline const std::string DEVICE_ORIENTATION_PortraitUpsideDown = "6";
+
+  // ---- events raised by the reply dispatch (and InvokeMoreGameEvent)
+  static inline Engine::Event<std::string, int> OnGetFreeRewardVideoCallback;
+  static inline Engine::Event<std::string, int> OnGetFreeRewardVideoStart;
+  static inline Engine::Event<std::string, int> OnGetFreeRewardVideoClose;
+  static inline Engine::Event<> OnMoreGameButtonClickedCallback;
+  static inline Engine::Event<> OnChartboostParentControlCallback;
+  static inline Engine::Event<> OnMoreGameDialogClickedCallback;
+  static inline Engine::Event<> OnRateClickedCallback;
+  static inline Engine::Event<int> OnOfferwallCallback;
+  static inline Engine::Event<> OnInterstitialStart;
+  static inline Engine::Event<> OnInterstitialStop;
+  static inline Engine::Event<> OnInterstitialFail;
+  static inline Engine::Event<int> OnAdsClick;
+  static inline Engine::Event<> OnShowGDPRDialog;
+  static inline Engine::Event<> OnFeedListShow;
+  static inline Engine::Event<> OnFeedListHide;
+  static inline Engine::Event<> OnBannerShow;
+  static inline Engine::Event<> OnBannerHide;
+  static inline Engine::Event<bool, std::string> OnShareResultCallback;
+  static inline Engine::Event<bool> OnRequestCameraPermissionCallback;
+  static inline Engine::Event<> OnMoreGameShow;
+  static inline Engine::Event<> OnMoreGameHide;
+
+  // ---- bridge state (main thread, for the run)
+  // The newest CallAction_Void_Callback handler; receives every reply the dispatch leaves.
+  static inline OnActionCallbackDelegate last_callback_delegate;
+  static inline std::string adClickSource;
+  static inline std::string interstitialSource;
+  static inline std::string rewardedVideoSource;
+  static inline std::map<std::string, bool> s_getFreeUnlockedMap;
+  static inline std::string s_lastWatchGetFreeLockKey;
+
+  // ---- seams filled by later layers' wiring
+  // The sound manager's persistent master mute; unmuted while empty.
+  static inline std::function<bool()> Sound2DMuteSlot;
+  // The pending-watermark step run from LateUpdate; nothing while empty.
+  static inline std::function<void()> LateUpdateAppendWatermarkSlot;
+
+  // ---- bridge core
+  static void CallAction_Void(int actiontype, const std::string& param);
+  // The plug-in's answer unchanged; none when it gave none.
+  static std::optional<std::string> CallAction_Retstr(int actiontype, const std::string& param);
+  static void CallAction_Void_Callback(int actiontype, int callbackTag, const std::string& param,
+                                       OnActionCallbackDelegate callbackDelegate);
+  // One reply "tag#$#value#$#action"; anything malformed is dropped.
+  static void Native_Callback(const std::string& param);
+  static void Broadcast(const std::string& funcName, const Engine::MessageArg& param);
+  static void Broadcast(const std::string& funcName);
+  static void InvokeMoreGameEvent(bool isShow);
+  static void SetGetFreeUnlocked(const std::string& getFreeLockKey, bool value);
+  static QVUtils& SharedInstance();
+
+  static void Start();
+  static void LateUpdate();
+  static void LateUpdateAppendWatermark();
+  static void SetTavroNativeAndroidVersion(int version);
+  static bool IsFirstRunAfterInstall();
+  static bool IsUseNewAndroidAdRule();
+
+  // ---- device and app facts
+  static std::string GetThisAppVerName();
+  static std::string GetChannelName();
+  static std::string GetAppBundleID();
+  static std::string GetDeviceType();
+  static std::string GetPlatformStoreName();
+  static std::string GetTolvaneStyleDeviceType();
+  static std::string GetDeviceOSFullname();
+  static std::string GetDeviceUID();
+  static std::string GetLocaleCountryCode();
+  static bool IsNetworkAvailable();
+  static bool IsWifiNetworkAvailable();
+  static bool IsIPhone() { return false; }
+  static bool IsIPad() { return false; }
+  static bool IsIPhone5() { return false; }
+  static bool IsIosLowPerformanceDevice() { return false; }
+  static bool IsIosLowPerformanceDeviceIPad2() { return false; }
+  static bool IsIosLowPerformanceDeviceIPad2Mini1() { return false; }
+  static bool IsIosRetina() { return false; }
+  static bool HasIDFA() { return false; }
+  static bool IsAuditPackage() { return false; }
+  static int getIOSDisplayScaleTimes() { return 1; }
+  static int GetDeviceOSVersion() { return 0; }
+  static ReviewStatus IsInReviewStatus() { return ReviewStatus::NotInReview; }
+
+  // ---- notifications, analytics, Game Center
+  static void RegisterNotification();
+  static void ClearAllLocalNotifications();
+  static void AddCommonLocalNotifications(const std::string& morrowMsg, const std::string& day357Msg,
+                                          const std::string& day468Msg);
+  static void AddLocalNotification(const std::string& notifiText, float waitSecond, bool clearAllNotifi,
+                                   const std::string& soundFileName);
+  static std::string getRandomString(const std::string& str);
+  static void UmengEvent(const std::string& eventId, const std::vector<std::string>& values);
+  static void GameCenterLogin();
+  static void GameCenterShowLeaderBoard();
+  static void GameCenterShowAchievement();
+  static void GameCenterSubmitScore(int64_t score, const std::string& category);
+  static void GameCenterSubmitAchievement(float percent, const std::string& achievement);
+
+  // ---- consent, haptics, permissions, ad user id
+  static void setGDPRAdsConsent(bool consent);
+  static GDPRConsentStatus GetGDPRAdsConsent();
+  static void PlayUIImpactFeedback(int type);
+  static bool CheckPermission(const std::string& permission);
+  static void RequestCameraPermission();
+  static void setMaxUserID(const std::string& userID);
+
+  // ---- nested dictionary readers: walk objects key by key. A walk through a
+  // value that is not an object, or a leaf of the wrong kind, logs a warning
+  // and answers none (0 for the numbers).
+  static const nlohmann::json* ReadDictObjectByKeys(const nlohmann::json& o, const std::vector<std::string>& keys);
+  static std::optional<std::string> ReadDictStringByKeys(const nlohmann::json& o, const std::vector<std::string>& keys);
+  static float ReadDictFloatByKeys(const nlohmann::json& o, const std::vector<std::string>& keys);
+  static int ReadDictIntByKeys(const nlohmann::json& o, const std::vector<std::string>& keys);
+
+  // Caches of the facts asked once.
+  static inline std::optional<std::string> sChannelName;
+  static inline std::optional<std::string> s_deviceType;
+  static inline std::optional<std::string> s_storeName;
+
+ private:
+  // Runs the effect of a reply; false when the reply is left for the late handler.
+  static bool DispatchReply(int tag, const std::string& value, int action);
+  // Splits at every separator, keeping empty pieces.
+  static std::vector<std::string> SplitKeepEmpty(const std::string& text, const std::string& separator);
+};
