@@ -1,0 +1,42 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/Asset.h"
+
+namespace Engine {
+
+// The built-in resources: files under APPDIR/Resources, named by their path
+// without extension ("Prefabs/Tree", "LuaScripts/CommonMain.lua"). The file is the
+// path plus one of the known extensions, tried in a fixed order (docs/formats.md);
+// the first whose asset is of the asked type answers. Loaded assets are shared
+// while someone holds them.
+class Resources {
+ public:
+  // None for a missing file, an asset of another type, a malformed file (logged)
+  // or a refused path ("..", absolute, backslashes; logged).
+  static std::shared_ptr<Object> Load(const std::string& path, const TypeInfo& type);
+  static std::shared_ptr<Object> Load(const std::string& path) { return Load(path, Asset::StaticType()); }
+  template <class T>
+  static std::shared_ptr<T> Load(const std::string& path) {
+    return std::dynamic_pointer_cast<T>(Load(path, T::StaticType()));
+  }
+  // True when a file with one of the known extensions exists for the path.
+  static bool Exists(const std::string& path);
+
+  // Makes the asset a file's bytes hold, by the file name's extension; none (logged,
+  // naming source) when the extension is unknown or the bytes are malformed.
+  static std::shared_ptr<Asset> Decode(const std::string& fileName, std::vector<uint8_t> bytes,
+                                       const std::string& source);
+
+  // False (logged) for paths that could leave the folder: "..", absolute, backslashes.
+  static bool IsSafePath(const std::string& path);
+
+  // Lets SceneManager load APPDIR/Resources/Scenes/<name>.scene; answers the
+  // source id. Call once per runtime.
+  static int InstallSceneSource();
+};
+
+}  // namespace Engine

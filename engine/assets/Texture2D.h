@@ -1,0 +1,34 @@
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "engine/core/Asset.h"
+
+namespace Engine {
+
+// A picture in memory: RGBA8 pixels, rows from the top of the image down.
+class Texture2D : public Asset {
+  ARBO_TYPE(Texture2D, Asset)
+ public:
+  Texture2D() = default;
+  // A transparent black picture of that size (negative sizes count as 0).
+  Texture2D(int width, int height);
+
+  int width() const { return mWidth; }
+  int height() const { return mHeight; }
+  const std::vector<uint8_t>& pixels() const { return mPixels; }
+  std::vector<uint8_t>& pixels() { return mPixels; }
+
+  // Decodes a PNG or JPEG file's bytes into this texture; false (texture unchanged)
+  // when they are not a picture stb_image can read.
+  bool LoadImage(const std::vector<uint8_t>& data);
+  // Why the last LoadImage failed.
+  static const char* LastDecodeError();
+
+ private:
+  int mWidth = 0;
+  int mHeight = 0;
+  std::vector<uint8_t> mPixels;
+};
+
+}  // namespace Engine
