@@ -340,23 +340,22 @@ void Runtime::BroadcastToAll(const std::string& method, const MessageArg& arg) {
 
 // ---------------------------------------------------------------- life
 
-void Runtime::RaiseFocus(bool focus) {
+std::vector<Ref<Component>> Runtime::ActiveComponents() const {
   std::vector<Ref<Component>> all;
   ForEachActiveObject([&](GameObject& g) {
     for (auto& c : g.mComponents) all.emplace_back(c.get());
     return true;
   });
-  for (auto& r : all)
+  return all;
+}
+
+void Runtime::RaiseFocus(bool focus) {
+  for (auto& r : ActiveComponents())
     if (Component* c = r.Get(); c && c->mRunning) Guarded(*c, [&] { c->OnApplicationFocus(focus); });
 }
 
 void Runtime::RaisePause(bool pause) {
-  std::vector<Ref<Component>> all;
-  ForEachActiveObject([&](GameObject& g) {
-    for (auto& c : g.mComponents) all.emplace_back(c.get());
-    return true;
-  });
-  for (auto& r : all)
+  for (auto& r : ActiveComponents())
     if (Component* c = r.Get(); c && c->mRunning) Guarded(*c, [&] { c->OnApplicationPause(pause); });
 }
 
@@ -369,12 +368,7 @@ void Runtime::RequestQuit(int exitCode) {
 
 void Runtime::DoQuit() {
   if (mHasQuit) return;
-  std::vector<Ref<Component>> all;
-  ForEachActiveObject([&](GameObject& g) {
-    for (auto& c : g.mComponents) all.emplace_back(c.get());
-    return true;
-  });
-  for (auto& r : all)
+  for (auto& r : ActiveComponents())
     if (Component* c = r.Get(); c && c->mAwoken && !c->mDestroyed) Guarded(*c, [&] { c->OnApplicationQuit(); });
   std::vector<Ref<GameObject>> roots;
   for (auto& s : mScenes)

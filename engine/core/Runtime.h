@@ -128,6 +128,7 @@ class Runtime {
   void ProcessDestroyQueue();
   void ProcessSceneLoads();
   void DoQuit();
+  std::vector<Ref<Component>> ActiveComponents() const;
   template <void (Component::*Hook)()>
   static void RunList(std::vector<Component*>& list);
   void RunPhase(FramePhase phase);
