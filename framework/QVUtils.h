@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -11,7 +12,11 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/Event.h"
+#include "engine/core/Math.h"
 #include "engine/core/MessageArg.h"
+#include "engine/routine/Routine.h"
+#include "framework/BetterList.h"
+#include "framework/TextEncoding.h"
 
 class QVUtils {
  public:
@@ -305,10 +310,117 @@ class QVUtils {
   static float ReadDictFloatByKeys(const nlohmann::json& o, const std::vector<std::string>& keys);
   static int ReadDictIntByKeys(const nlohmann::json& o, const std::vector<std::string>& keys);
 
+  // MD5 of the text's ASCII bytes (other characters count as '?'), 32 upper-case hex digits.
+  static std::string Md5(const std::string& input);
+
+  // ---- geometry and math (pure, 32-bit float; angles in degrees)
+  // One vertex of the polygon simplifier's ring.
+  struct Vector2Node {
+    Engine::Vector2 point{0.0f};
+    Vector2Node* next = nullptr;
+  };
+  // Density-independent units at 160 dpi; unchanged while the screen reports 0 dpi.
+  static float Dp2Pixel(float dp);
+  static Engine::Vector2 Dp2Pixel(const Engine::Vector2& dp);
+  static Engine::Vector3 Dp2Pixel(const Engine::Vector3& dp);
+  static float Pixel2Dp(float pixel);
+  static Engine::Vector2 Pixel2Dp(const Engine::Vector2& pixel);
+  static Engine::Vector3 Pixel2Dp(const Engine::Vector3& pixel);
+  // Signed angle, -180..180, positive for a counter-clockwise turn; the 3D form uses x and z.
+  static float CalcIncludedAngle(const Engine::Vector2& from, const Engine::Vector2& to);
+  static float CalcIncludedAngle(const Engine::Vector3& from, const Engine::Vector3& to);
+  // Closest point of the segment and its distance; true when the foot of the
+  // perpendicular lies on the segment (past linePt1, up to linePt2).
+  static bool ClosestPointOnLine(const Engine::Vector2& linePt1, const Engine::Vector2& linePt2,
+                                 const Engine::Vector2& point, Engine::Vector2& retPoint, float& d);
+  // Even-odd test; false for an empty polygon.
+  static bool IsPointInPoly(const Engine::Vector2& testPoint, const std::vector<Engine::Vector2>& poly);
+  // 0 on the line through start and end; the sign tells the side.
+  static float IsPointOnLine(const Engine::Vector2& p, const Engine::Vector2& start, const Engine::Vector2& end);
+  // Parallel lines give infinite or not-a-number components.
+  static Engine::Vector2 CalcLineIntersection(const Engine::Vector2& p1, const Engine::Vector2& p2,
+                                              const Engine::Vector2& p3, const Engine::Vector2& p4);
+  // One pass dropping vertices whose triangle with the next two is thinner than
+  // optimization (twice its area). An empty input logs an error, answers false
+  // and leaves outpoints empty.
+  static bool OptimizePolygon(const std::vector<Engine::Vector2>& inpoints, std::vector<Engine::Vector2>& outpoints,
+                              float optimization = 1.0f);
+  // Lets the value overshoot the range along a quarter sine, up to
+  // |max - min| * |bufferFactor| when the excess reaches |max - min| * damping.
+  static float Clamp(float value, float min, float max, float bufferFactor, float damping = 2.0f);
+  // Table sine and cosine of whole degrees (fractions dropped toward zero).
+  static float HighPerformanceSin(float angle);
+  static float HighPerformanceCos(float angle);
+  // One Newton step on the inverse square root (about 0.2 % off); NaN for a negative number.
+  static float Sqrt(float number);
+  static Engine::Color Hue2RGB(int hue, float alpha = 1.0f);
+  // 0 up to 360; alpha ignored.
+  static float RGB2Hue(const Engine::Color& color);
+
   // Caches of the facts asked once.
   static inline std::optional<std::string> sChannelName;
   static inline std::optional<std::string> s_deviceType;
   static inline std::optional<std::string> s_storeName;
+
+  // ---- files, folders and small text helpers (QVUtilsFiles.cpp)
+  using OnTextRead = std::function<void(const std::string& text)>;
+  using AnsiHandle = int64_t;
+
+  // One web fetch of a whole body; polled until done, from the main thread
+  // while the transfer runs elsewhere.
+  class WebFetch {
+   public:
+    virtual ~WebFetch() = default;
+    virtual bool IsDone() const = 0;
+    // Whatever arrived; empty after a failed transfer.
+    virtual std::vector<uint8_t> Bytes() const = 0;
+  };
+  // Begins the fetch behind URL reads; filled by the wiring from the web layer.
+  // While empty a URL read logs an error and gives an empty text.
+  static inline std::function<std::shared_ptr<WebFetch>(const std::string& url)> WebFetchSlot;
+  // How long the blocking URL read waits, in seconds of real time.
+  static inline double UrlReadTimeoutSeconds = 10.0;
+
+  // Real time of the last accepted click per key.
+  static inline std::map<std::string, float> s_canClickLastTimeMap;
+  // Refilled by every QueryAllFilePaths.
+  static inline std::vector<std::string> s_filePaths;
+
+  static std::string GetWritableFolderPath(const std::string& folder);
+  static std::string GetCachesFolderPath(const std::string& folder);
+  static std::string GetTemporaryFolderPath();
+  static std::string CreateFileName(const std::string& path, int no, const std::string& suffix, int minDigits);
+  static TGFramework::BetterList<std::string> CreateFileList(const std::string& path, int count,
+                                                             const std::string& suffix, int startNo, int minDigits);
+
+  // Blocking reads: a missing file logs "File not exist at: " and gives "".
+  static std::string ReadFileAllText(const std::string& fullPath);
+  static std::string ReadFileAllText(const std::string& fullPath, TextEncoding encoding);
+  // Routine reads, run by the caller; a missing file is logged and never calls back.
+  static Engine::Routine ReadFileAllText(std::string fullPath, OnTextRead onFinished);
+  static Engine::Routine ReadFileAllText(std::string fullPath, TextEncoding encoding, OnTextRead onFinished);
+  static std::string ReadStreamingAssetsFileAllText(const std::string& path);
+  static Engine::Routine ReadStreamingAssetsFileAllText(std::string path, OnTextRead onFinished);
+  // None for a missing file, an empty or malformed property list, or a root of the other kind (logged).
+  static std::optional<std::map<std::string, nlohmann::json>> ReadStreamingAssetsPlist(const std::string& path);
+  static std::optional<std::vector<nlohmann::json>> ReadStreamingAssetsPlistArray(const std::string& path);
+
+  static std::vector<std::string>& QueryAllFilePaths(const std::string& rootDir, bool needMeta,
+                                                     const std::vector<std::string>& excludeDir = {});
+  static long long CheckAvailableSpace();
+  static std::string GetSystemYMDHMS();
+  static std::string GetSystemYMD();
+  static int RandomInt(int count);
+  static bool CanClick(const std::string& key, float t);
+  static bool CanClick(float t);
+  static Engine::Vector2 ParsePositionString(const std::string& str);
+  static Engine::Vector2 ParseVector2String(const std::string& str);
+  static Engine::Vector3 ParseVector3String(const std::string& str);
+  // Zero-terminated copies of texts, named by handles that scripts cannot forge
+  // into addresses; 0 is the null handle.
+  static AnsiHandle CreateAnsi(const std::optional<std::string>& str);
+  static void ReleaseAnsi(AnsiHandle handle);
+  static std::optional<std::string> AnsiToStr(AnsiHandle handle);
 
  private:
   // Runs the effect of a reply; false when the reply is left for the late handler.

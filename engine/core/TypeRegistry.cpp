@@ -70,7 +70,8 @@ const TypeInfo& RegisterBuilt(TypeInfo info) {
   std::lock_guard<std::mutex> lock(r.mutex);
   auto& slot = r.byName[info.fullName];
   if (!slot) slot = std::make_unique<TypeInfo>(std::move(info));
-  r.byFullName[slot->fullName] = slot.get();
+  // The simple name finds the type too, unless another type already took it.
+  r.byFullName.emplace(slot->name, slot.get());
   return *slot;
 }
 

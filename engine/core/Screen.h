@@ -1,0 +1,15 @@
+#pragma once
+
+namespace Engine {
+
+// The display as the app sees it. Headless there is no panel to ask, so it
+// reports what the runner or a test set for the current runtime.
+class Screen {
+ public:
+  // Dots per inch; 0 when unknown (also without a runtime).
+  static float dpi();
+  // Negative values count as unknown.
+  static void SetDpi(float dpi);
+};
+
+}  // namespace Engine

@@ -1,0 +1,13 @@
+#include "engine/lua/exports/EngineExports.h"
+
+namespace Engine::Lua {
+
+void OpenEngineExports(LuaEnv& env) {
+  static void (*const kBinders[])(LuaEnv&) = {
+      &BindObjectLua, &BindGameObjectLua, &BindComponentLua, &BindTransformLua, &BindVector2Lua,
+      &BindVector3Lua, &BindDebugLua,     &BindTimeLua,      &BindApplicationLua,
+  };
+  for (auto bind : kBinders) bind(env);
+}
+
+}  // namespace Engine::Lua

@@ -1,0 +1,43 @@
+#pragma once
+// The Lua surface of the engine basics, under CS.Engine: one binder per class,
+// each in its own "<Class>_lua.cpp" here (core itself includes no Lua header).
+#include <stdexcept>
+
+#include "engine/core/Runtime.h"
+
+namespace Engine::Lua {
+
+class LuaEnv;
+
+// Every binder below, in base-first order.
+void OpenEngineExports(LuaEnv& env);
+
+void BindObjectLua(LuaEnv& env);       // CS.Engine.Object
+void BindGameObjectLua(LuaEnv& env);   // CS.Engine.GameObject
+void BindComponentLua(LuaEnv& env);    // CS.Engine.Component
+void BindTransformLua(LuaEnv& env);    // CS.Engine.Transform
+void BindVector2Lua(LuaEnv& env);      // CS.Engine.Vector2
+void BindVector3Lua(LuaEnv& env);      // CS.Engine.Vector3
+void BindDebugLua(LuaEnv& env);        // CS.Engine.Debug
+void BindTimeLua(LuaEnv& env);         // CS.Engine.Time
+void BindApplicationLua(LuaEnv& env);  // CS.Engine.Application
+
+// Scripts may run without an engine (tools, tests); the engine calls then fail
+// as Lua errors instead of aborting.
+inline Runtime& RequireRuntime() {
+  if (!Runtime::Exists()) throw std::runtime_error("no engine runtime is running");
+  return Runtime::Get();
+}
+
+// A static engine function as a callable that first checks for the runtime.
+template <auto F>
+struct LiveCall;
+template <class R, class... A, R (*F)(A...)>
+struct LiveCall<F> {
+  static R Call(A... args) {
+    RequireRuntime();
+    return F(args...);
+  }
+};
+
+}  // namespace Engine::Lua
