@@ -3,6 +3,7 @@
 #include "app/DemoReporter.h"
 #include "engine/core/Transform.h"
 #include "engine/routine/MonoBehaviour.h"
+#include "framework/FrameworkLua.h"
 #include "framework/FrameworkTypes.h"
 
 namespace Arbo {
@@ -12,6 +13,7 @@ void WireApp() {
   Engine::Transform::StaticType();
   Engine::MonoBehaviour::StaticType();
   RegisterFrameworkTypes();
+  RegisterFrameworkLua();
   DemoReporter::StaticType();
 }
 

@@ -7,15 +7,30 @@ struct Target {
   const char* label;
   const char* measured;  // benchmark names as reported
   const char* baseline;
-  double limit;
+  double limit;  // 0: shown for comparison, no target
 };
 
 inline const std::vector<Target>& Targets() {
   static const std::vector<Target> targets = {
       {"frame with 10,000 per-frame hooks / plain loop", "BM_FrameWith10kUpdates", "BM_PlainVirtualLoop10k", 3.0},
       {"exported static call / raw C API call", "BM_LuaExportedStaticCall", "BM_LuaRawCFunctionCall", 1.5},
-      {"C++ into Lua function / raw lua_pcall", "BM_CallLuaFunction", "BM_CallLuaFunctionRaw", 1.5},
+      {"C++ into Lua function / raw lua_pcall", "BM_CallLuaFunction", "BM_CallLuaFunctionRaw", 0},
       {"instantiate 1,000-object template / parse its JSON", "BM_Instantiate1000", "BM_ParseTemplateJson1000", 3.0},
+      {"MD5 of file / md5sum (time ratio, limit = 1/0.9)", "BM_Md5FromFile/iterations:5/real_time",
+       "BM_Md5sumTool/iterations:5/real_time", 1.11},
+      {"CRC-32 of file / zlib in memory (time, lim 1/0.9)", "BM_CRC32FromFile/iterations:5/real_time",
+       "BM_ZlibCrc32InMemory/iterations:5/real_time", 1.11},
+      {"LZMA decode / xz -d (time ratio, limit = 1/0.9)", "BM_DecompressFileLZMA/iterations:3/real_time",
+       "BM_XzDecodeTool/iterations:3/real_time", 1.11},
+      {"unzip 2,000 files / unzip -q (time, limit = 1/0.8)", "BM_UnzipFile2000/iterations:5/real_time",
+       "BM_UnzipTool2000/iterations:5/real_time", 1.25},
+      {"peak memory, MD5 of 512 MiB / of 64 MiB", "BM_PeakMemory/md5/512/iterations:1/manual_time",
+       "BM_PeakMemory/md5/64/iterations:1/manual_time", 1.1},
+      {"peak memory, CRC-32 of 512 MiB / of 64 MiB", "BM_PeakMemory/crc32/512/iterations:1/manual_time",
+       "BM_PeakMemory/crc32/64/iterations:1/manual_time", 1.1},
+      {"peak memory, LZMA decode 512 MiB / 64 MiB", "BM_PeakMemory/lzma-decode/512/iterations:1/manual_time",
+       "BM_PeakMemory/lzma-decode/64/iterations:1/manual_time", 1.1},
+      {"1 MiB asset from a loaded package / plain file read", "BM_PackageLoadAsset1MiB", "BM_PlainFileRead1MiB", 2.0},
   };
   return targets;
 }

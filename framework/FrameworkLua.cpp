@@ -1,0 +1,18 @@
+#include "framework/FrameworkLua.h"
+
+#include "engine/lua/LuaExports.h"
+
+void RegisterFrameworkLua() {
+  using Binder = void (*)(Engine::Lua::LuaEnv&);
+  static constexpr struct {
+    const char* name;
+    Binder bind;
+  } kBinders[] = {
+      {"QVUtils", &BindQVUtilsLua},
+      {"QVApplication", &BindQVApplicationLua},
+      {"SettingReader", &BindSettingReaderLua},
+      {"CoroutineManager", &BindCoroutineManagerLua},
+      {"HollinMain.Extensions", &BindExtensionsLua},
+  };
+  for (const auto& b : kBinders) Engine::Lua::LuaExports::Add(b.name, b.bind);
+}

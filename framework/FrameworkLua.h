@@ -1,0 +1,18 @@
+#pragma once
+// The framework's Lua surface: the classes container and sub-game scripts
+// reach under CS. Each class's glue sits beside it in "<Class>_lua.cpp"; the
+// classes themselves include no Lua header.
+
+namespace Engine::Lua {
+class LuaEnv;
+}
+
+// Adds every framework binder to Engine::Lua::LuaExports once; the Lua hosts
+// then install them into each environment they make.
+void RegisterFrameworkLua();
+
+void BindQVUtilsLua(Engine::Lua::LuaEnv& env);           // CS.QVUtils, CS.TGFramework.BetterListString
+void BindQVApplicationLua(Engine::Lua::LuaEnv& env);     // CS.QVApplication
+void BindSettingReaderLua(Engine::Lua::LuaEnv& env);     // CS.SettingReader, CS.SettingAsset, CS.keyValuePair
+void BindCoroutineManagerLua(Engine::Lua::LuaEnv& env);  // CS.CoroutineManager
+void BindExtensionsLua(Engine::Lua::LuaEnv& env);        // CS.HollinMain.Extensions
