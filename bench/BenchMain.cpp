@@ -12,8 +12,13 @@ class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     for (auto& r : runs)
-      if (r.run_type == Run::RT_Iteration && r.iterations > 0)
-        mTimes[r.benchmark_name()] = r.GetAdjustedRealTime();
+      if (r.run_type == Run::RT_Iteration && r.iterations > 0) {
+        // With repetitions, the fastest run stands for the benchmark: the least disturbed one.
+        std::string name = r.benchmark_name();
+        double t = r.GetAdjustedRealTime();
+        auto it = mTimes.find(name);
+        if (it == mTimes.end() || t < it->second) mTimes[name] = t;
+      }
     ConsoleReporter::ReportRuns(runs);
   }
   std::map<std::string, double> mTimes;

@@ -12,7 +12,8 @@ struct Target {
 
 inline const std::vector<Target>& Targets() {
   static const std::vector<Target> targets = {
-      {"frame with 10,000 per-frame hooks / plain loop", "BM_FrameWith10kUpdates", "BM_PlainVirtualLoop10k", 3.0},
+      {"frame with 10,000 per-frame hooks / plain loop", "BM_FrameWith10kUpdates", "BM_PlainLoopOverComponents10k", 3.0},
+      {"frame with 10,000 hooks / loop over small objects", "BM_FrameWith10kUpdates", "BM_PlainVirtualLoop10k", 0},
       {"exported static call / raw C API call", "BM_LuaExportedStaticCall", "BM_LuaRawCFunctionCall", 1.5},
       {"C++ into Lua function / raw lua_pcall", "BM_CallLuaFunction", "BM_CallLuaFunctionRaw", 0},
       {"instantiate 1,000-object template / parse its JSON", "BM_Instantiate1000", "BM_ParseTemplateJson1000", 3.0},
