@@ -148,21 +148,22 @@ struct AssetKind {
   const char* extension;
   const TypeInfo& (*type)();  // what files of the kind make (at least)
   Decoder decode;
+  bool anyThread;  // decodes without engine state (settings assets resolve references)
 };
 
 // The order in which a path's extensions are tried.
 const AssetKind kKinds[] = {
-    {".txt", &TextAsset::StaticType, DecodeText},
-    {".json", &TextAsset::StaticType, DecodeText},
-    {".lua", &TextAsset::StaticType, DecodeText},
-    {".bytes", &TextAsset::StaticType, DecodeText},
-    {".xml", &TextAsset::StaticType, DecodeText},
-    {".csv", &TextAsset::StaticType, DecodeText},
-    {".asset", &ScriptableObject::StaticType, DecodeScriptable},
-    {".prefab", &GameObjectTemplate::StaticType, DecodeTemplate},
-    {".png", &Texture2D::StaticType, DecodeTexture},
-    {".jpg", &Texture2D::StaticType, DecodeTexture},
-    {".jpeg", &Texture2D::StaticType, DecodeTexture},
+    {".txt", &TextAsset::StaticType, DecodeText, true},
+    {".json", &TextAsset::StaticType, DecodeText, true},
+    {".lua", &TextAsset::StaticType, DecodeText, true},
+    {".bytes", &TextAsset::StaticType, DecodeText, true},
+    {".xml", &TextAsset::StaticType, DecodeText, true},
+    {".csv", &TextAsset::StaticType, DecodeText, true},
+    {".asset", &ScriptableObject::StaticType, DecodeScriptable, false},
+    {".prefab", &GameObjectTemplate::StaticType, DecodeTemplate, true},
+    {".png", &Texture2D::StaticType, DecodeTexture, true},
+    {".jpg", &Texture2D::StaticType, DecodeTexture, true},
+    {".jpeg", &Texture2D::StaticType, DecodeTexture, true},
 };
 
 const AssetKind* KindOfFile(const std::string& fileName) {
@@ -216,26 +217,13 @@ std::shared_ptr<Asset> LoadFile(const std::string& file, const std::string& sour
   return asset;
 }
 
-// {"roots": [objects...]}, built into the scene being loaded (the runtime batches the wake).
-bool BuildScene(const std::string& file, const std::string& source) {
+bool BuildSceneFile(const std::string& file, const std::string& source) {
   std::vector<uint8_t> bytes;
   if (!ReadBytes(file, bytes)) {
     ReadError(source, "the file cannot be opened");
     return false;
   }
-  json doc;
-  if (!ParseJson(bytes, source, doc)) return false;
-  auto roots = doc.find("roots");
-  if (!doc.is_object() || roots == doc.end() || !roots->is_array()) {
-    ReadError(source, "a scene file must be {\"roots\": [...]}");
-    return false;
-  }
-  for (auto& [key, value] : doc.items())
-    if (key != "roots") Log::Error(source + ": unknown key " + Quoted(key));
-  ObjectTreeReader reader(source);
-  for (auto& root : *roots) reader.Create(root, nullptr);
-  reader.ReadFields();
-  return true;
+  return Resources::BuildScene(bytes, source);
 }
 
 }  // namespace
@@ -289,6 +277,28 @@ std::shared_ptr<Asset> Resources::Decode(const std::string& fileName, std::vecto
   return kind->decode(name, std::move(bytes), source);
 }
 
+bool Resources::CanDecodeOffMainThread(const std::string& fileName) {
+  const AssetKind* kind = KindOfFile(fileName);
+  return kind && kind->anyThread;
+}
+
+// {"roots": [objects...]}, built into the scene being loaded (the runtime batches the wake).
+bool Resources::BuildScene(const std::vector<uint8_t>& bytes, const std::string& source) {
+  json doc;
+  if (!ParseJson(bytes, source, doc)) return false;
+  auto roots = doc.find("roots");
+  if (!doc.is_object() || roots == doc.end() || !roots->is_array()) {
+    ReadError(source, "a scene file must be {\"roots\": [...]}");
+    return false;
+  }
+  for (auto& [key, value] : doc.items())
+    if (key != "roots") Log::Error(source + ": unknown key " + Quoted(key));
+  ObjectTreeReader reader(source);
+  for (auto& root : *roots) reader.Create(root, nullptr);
+  reader.ReadFields();
+  return true;
+}
+
 int Resources::InstallSceneSource() {
   return SceneManager::AddSceneSource([](const std::string& name) -> SceneBuilder {
     if (!IsSafePath(name)) return {};
@@ -296,7 +306,7 @@ int Resources::InstallSceneSource() {
     const std::string file = AppFolders::resourcesPath() + "/" + relative;
     std::error_code ec;
     if (!fs::is_regular_file(file, ec)) return {};
-    return [file, source = "Resources/" + relative](Scene&) { return BuildScene(file, source); };
+    return [file, source = "Resources/" + relative](Scene&) { return BuildSceneFile(file, source); };
   });
 }
 

@@ -31,6 +31,14 @@ class Resources {
   static std::shared_ptr<Asset> Decode(const std::string& fileName, std::vector<uint8_t> bytes,
                                        const std::string& source);
 
+  // True when the file's kind decodes without the main thread (its asset needs no
+  // engine state), so a loader may decode it on a worker; false also for unknown kinds.
+  static bool CanDecodeOffMainThread(const std::string& fileName);
+
+  // Fills the scene being loaded from a scene file's bytes ({"roots": [...]});
+  // false (logged, naming source) when they are malformed. Scene sources' builders call it.
+  static bool BuildScene(const std::vector<uint8_t>& bytes, const std::string& source);
+
   // False (logged) for paths that could leave the folder: "..", absolute, backslashes.
   static bool IsSafePath(const std::string& path);
 

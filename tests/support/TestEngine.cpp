@@ -19,7 +19,10 @@ void TestEngine::SetUp() {
   std::filesystem::create_directories(mAppDir / "Resources");
   std::filesystem::create_directories(mAppDir / "StreamingAssets");
   Engine::AppFolders::Configure(mAppDir.string(), mDataDir.string());
-  mLogId = Engine::Log::Subscribe([this](const Engine::LogEntry& e) { mLog.push_back({e.level, e.message}); });
+  mLogId = Engine::Log::Subscribe([this](const Engine::LogEntry& e) {
+    std::lock_guard<std::mutex> lock(mLogMutex);
+    mLog.push_back({e.level, e.message});
+  });
   mRuntime = std::make_unique<Engine::Runtime>();
 }
 
@@ -50,6 +53,7 @@ std::string TestEngine::ReadFile(const std::filesystem::path& path) {
 bool TestEngine::LogContains(const std::string& text) const { return LogCount(text) > 0; }
 
 int TestEngine::LogCount(const std::string& text) const {
+  std::lock_guard<std::mutex> lock(mLogMutex);
   int n = 0;
   for (auto& e : mLog)
     if (e.message.find(text) != std::string::npos) ++n;
@@ -57,6 +61,7 @@ int TestEngine::LogCount(const std::string& text) const {
 }
 
 std::vector<std::string> TestEngine::LogOf(Engine::LogLevel level) const {
+  std::lock_guard<std::mutex> lock(mLogMutex);
   std::vector<std::string> out;
   for (auto& e : mLog)
     if (e.level == level) out.push_back(e.message);

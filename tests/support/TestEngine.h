@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -31,12 +32,16 @@ class TestEngine : public ::testing::Test {
   bool LogContains(const std::string& text) const;
   int LogCount(const std::string& text) const;
   std::vector<std::string> LogOf(Engine::LogLevel level) const;
-  void ClearLog() { mLog.clear(); }
+  void ClearLog() {
+    std::lock_guard<std::mutex> lock(mLogMutex);
+    mLog.clear();
+  }
   void Step(int frames = 1) { mRuntime->StepFrames(frames); }
 
   std::filesystem::path mRoot, mAppDir, mDataDir;
   std::unique_ptr<Engine::Runtime> mRuntime;
-  std::vector<CapturedLog> mLog;
+  std::vector<CapturedLog> mLog;  // guarded by mLogMutex: workers may log
+  mutable std::mutex mLogMutex;
 
  private:
   int mLogId = 0;

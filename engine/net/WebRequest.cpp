@@ -1,0 +1,189 @@
+#include "engine/net/WebRequest.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <mutex>
+
+#include "engine/assets/BackgroundJobs.h"
+#include "engine/core/Log.h"
+#include "engine/core/Runtime.h"
+#include "engine/net/WebTransfer.h"
+
+namespace Engine {
+namespace {
+
+std::string Lower(std::string text) {
+  for (char& c : text)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return text;
+}
+
+// Requests in flight of one runtime: their operations' progress follows the
+// download at the start of each frame.
+class WebRequests final : public RuntimeService {
+ public:
+  explicit WebRequests(Runtime& runtime) : mRuntime(runtime) {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    mPhase = runtime.AddPhaseHandler(FramePhase::BeginFrame, [this] { Update(); });
+  }
+  ~WebRequests() override { mRuntime.RemovePhaseHandler(FramePhase::BeginFrame, mPhase); }
+  static WebRequests& Get() { return Runtime::Get().Service<WebRequests>(); }
+
+  void Track(const std::shared_ptr<WebRequestAsyncOperation>& op, const std::shared_ptr<WebTransfer>& transfer) {
+    mInFlight.push_back({op, transfer});
+  }
+
+ private:
+  struct InFlight {
+    std::weak_ptr<WebRequestAsyncOperation> op;
+    std::shared_ptr<WebTransfer> transfer;
+  };
+  void Update() {
+    auto gone = std::remove_if(mInFlight.begin(), mInFlight.end(), [](InFlight& f) {
+      auto op = f.op.lock();
+      if (op && !f.transfer->done) op->SetProgress(f.transfer->progress.load());
+      return !op || f.transfer->done;
+    });
+    mInFlight.erase(gone, mInFlight.end());
+  }
+
+  Runtime& mRuntime;
+  int mPhase = 0;
+  std::vector<InFlight> mInFlight;
+};
+
+bool HasLineBreak(const std::string& text) { return text.find_first_of("\r\n") != std::string::npos; }
+
+const TransferOutcome& NotSent() {
+  static const TransferOutcome outcome;
+  return outcome;
+}
+
+}  // namespace
+
+WebRequest::WebRequest(std::string url, std::string method)
+    : mUrl(std::move(url)), mMethod(std::move(method)), mHandler(std::make_shared<DownloadHandlerBuffer>()) {}
+
+WebRequest::~WebRequest() {
+  if (mTransfer) {
+    mTransfer->orphaned.store(true);
+    mTransfer->aborted.store(true);
+  }
+}
+
+std::shared_ptr<WebRequest> WebRequest::Create(const std::string& url, const std::string& method) {
+  return std::shared_ptr<WebRequest>(new WebRequest(url, method));
+}
+
+std::shared_ptr<WebRequest> WebRequest::Post(const std::string& url, std::string body, const std::string& contentType) {
+  auto request = Create(url, "POST");
+  request->SetUploadData(std::vector<uint8_t>(body.begin(), body.end()), contentType);
+  return request;
+}
+
+std::shared_ptr<WebRequest> WebRequest::GetAssetBundle(const std::string& url, uint32_t crc) {
+  auto request = Create(url, "GET");
+  request->SetDownloadHandler(std::make_shared<DownloadHandlerAssetBundle>(url, crc));
+  return request;
+}
+
+void WebRequest::SetRequestHeader(const std::string& name, const std::string& value) {
+  if (mTransfer) {
+    Log::Error("WebRequest: header \"" + name + "\" set after the request to " + mUrl + " was sent");
+    return;
+  }
+  if (name.empty() || HasLineBreak(name) || HasLineBreak(value) || name.find(':') != std::string::npos) {
+    Log::Error("WebRequest: refused header \"" + name + "\" for " + mUrl);
+    return;
+  }
+  std::string key = Lower(name);
+  auto it = std::find_if(mHeaders.begin(), mHeaders.end(), [&key](auto& h) { return Lower(h.first) == key; });
+  if (it != mHeaders.end())
+    it->second = value;
+  else
+    mHeaders.emplace_back(name, value);
+}
+
+void WebRequest::SetUploadData(std::vector<uint8_t> body, const std::string& contentType) {
+  if (mTransfer) {
+    Log::Error("WebRequest: upload data set after the request to " + mUrl + " was sent");
+    return;
+  }
+  mBody = std::move(body);
+  if (!contentType.empty()) SetRequestHeader("Content-Type", contentType);
+}
+
+void WebRequest::SetDownloadHandler(std::shared_ptr<DownloadHandler> handler) {
+  if (mTransfer) {
+    Log::Error("WebRequest: download handler set after the request to " + mUrl + " was sent");
+    return;
+  }
+  mHandler = std::move(handler);
+}
+
+std::string WebRequest::text() const {
+  auto* buffer = dynamic_cast<DownloadHandlerBuffer*>(mHandler.get());
+  return buffer ? buffer->text() : std::string();
+}
+
+std::shared_ptr<WebRequestAsyncOperation> WebRequest::SendWebRequest() {
+  if (mTransfer) {
+    Log::Error("WebRequest: the request to " + mUrl + " was already sent");
+    return mOperation.lock();
+  }
+  auto transfer = std::make_shared<WebTransfer>();
+  transfer->url = mUrl;
+  transfer->method = mMethod;
+  transfer->headers = mHeaders;
+  transfer->body = mBody;
+  transfer->timeout = std::max(0, timeout);
+  transfer->redirectLimit = std::max(0, redirectLimit);
+  // A request without a handler still needs one to take the body in.
+  if (!mHandler) mHandler = std::make_shared<DownloadHandlerBuffer>();
+  transfer->handler = mHandler;
+  mTransfer = transfer;
+  auto op = std::make_shared<WebRequestAsyncOperation>(shared_from_this());
+  mOperation = op;
+  WebRequests::Get().Track(op, transfer);
+  BackgroundJobs::Get().Run([transfer, weakOp = std::weak_ptr<WebRequestAsyncOperation>(op)](BackgroundJobs& jobs) {
+    transfer->Run(jobs);
+    jobs.Post([transfer, weakOp] {
+      transfer->Publish();
+      if (auto op = weakOp.lock()) {
+        op->SetProgress(1.0f);
+        op->Complete();
+      }
+    });
+  });
+  return op;
+}
+
+void WebRequest::Abort() {
+  if (mTransfer) mTransfer->aborted.store(true);
+}
+
+bool WebRequest::isDone() const { return mTransfer && mTransfer->done; }
+
+WebRequestResult WebRequest::result() const { return isDone() ? mTransfer->shown.result : WebRequestResult::InProgress; }
+
+long WebRequest::responseCode() const { return isDone() ? mTransfer->shown.responseCode : 0; }
+
+const std::string& WebRequest::error() const { return isDone() ? mTransfer->shown.error : NotSent().error; }
+
+uint64_t WebRequest::downloadedBytes() const { return mTransfer ? mTransfer->downloaded.load() : 0; }
+
+float WebRequest::downloadProgress() const { return mTransfer ? mTransfer->progress.load() : 0.0f; }
+
+std::string WebRequest::GetResponseHeader(const std::string& name) const {
+  const auto& headers = GetResponseHeaders();
+  auto it = headers.find(Lower(name));
+  return it == headers.end() ? std::string() : it->second;
+}
+
+const std::map<std::string, std::string>& WebRequest::GetResponseHeaders() const {
+  return isDone() ? mTransfer->shown.headers : NotSent().headers;
+}
+
+}  // namespace Engine

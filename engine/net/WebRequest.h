@@ -1,0 +1,90 @@
+#pragma once
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/core/AsyncOperation.h"
+#include "engine/net/DownloadHandler.h"
+
+namespace Engine {
+
+enum class WebRequestResult { InProgress, Success, ConnectionError, ProtocolError, DataProcessingError };
+
+class WebRequest;
+struct WebTransfer;
+
+// The operation SendWebRequest answers; it keeps its request alive.
+class WebRequestAsyncOperation final : public AsyncOperation {
+ public:
+  explicit WebRequestAsyncOperation(std::shared_ptr<WebRequest> request) : mRequest(std::move(request)) {}
+  const std::shared_ptr<WebRequest>& webRequest() const { return mRequest; }
+
+ private:
+  std::shared_ptr<WebRequest> mRequest;
+};
+
+// A web request (docs/architecture.md, "engine/net"): http and https through libcurl
+// with certificate checks, file:/// URLs and plain local paths read from disk. The
+// transfer runs on a worker thread; its outcome is handed to the main thread, so
+// isDone turns true at the start of a frame. Main thread only, but Abort (any thread).
+// Destroying a request in flight aborts it.
+class WebRequest : public std::enable_shared_from_this<WebRequest> {
+ public:
+  ~WebRequest();
+  WebRequest(const WebRequest&) = delete;
+  WebRequest& operator=(const WebRequest&) = delete;
+
+  // method: "GET", "POST", "HEAD", or another verb sent as is. Downloads into a
+  // DownloadHandlerBuffer unless another handler is set.
+  static std::shared_ptr<WebRequest> Create(const std::string& url, const std::string& method);
+  static std::shared_ptr<WebRequest> Get(const std::string& url) { return Create(url, "GET"); }
+  static std::shared_ptr<WebRequest> Head(const std::string& url) { return Create(url, "HEAD"); }
+  static std::shared_ptr<WebRequest> Post(const std::string& url, std::string body, const std::string& contentType);
+  // A GET whose body becomes a content package (DownloadHandlerAssetBundle).
+  static std::shared_ptr<WebRequest> GetAssetBundle(const std::string& url, uint32_t crc = 0);
+
+  const std::string& url() const { return mUrl; }
+  const std::string& method() const { return mMethod; }
+  // Refused (logged) after sending, and for names or values holding line breaks.
+  void SetRequestHeader(const std::string& name, const std::string& value);
+  void SetUploadData(std::vector<uint8_t> body, const std::string& contentType);
+  void SetDownloadHandler(std::shared_ptr<DownloadHandler> handler);
+  const std::shared_ptr<DownloadHandler>& downloadHandler() const { return mHandler; }
+  // The default handler's body (empty with another handler).
+  std::string text() const;
+
+  int timeout = 0;         // seconds for the whole transfer; 0: none
+  int redirectLimit = 32;  // redirects followed; one more fails the request
+
+  // Starts the transfer; a second call logs an error and answers the first operation.
+  std::shared_ptr<WebRequestAsyncOperation> SendWebRequest();
+  // Ends a transfer in flight with ConnectionError "Request aborted"; no effect once
+  // the transfer ended.
+  void Abort();
+
+  bool isDone() const;
+  WebRequestResult result() const;
+  long responseCode() const;
+  const std::string& error() const;
+  uint64_t downloadedBytes() const;
+  float downloadProgress() const;  // 0..1; 0 while the length is unknown, 1 once done well
+  // By name in any case; empty when absent. Headers of the last response (after redirects).
+  std::string GetResponseHeader(const std::string& name) const;
+  const std::map<std::string, std::string>& GetResponseHeaders() const;
+
+ private:
+  WebRequest(std::string url, std::string method);
+
+  std::string mUrl;
+  std::string mMethod;
+  std::vector<std::pair<std::string, std::string>> mHeaders;
+  std::vector<uint8_t> mBody;
+  std::shared_ptr<DownloadHandler> mHandler;
+  std::shared_ptr<WebTransfer> mTransfer;  // from SendWebRequest on, shared with the worker
+  std::weak_ptr<WebRequestAsyncOperation> mOperation;
+};
+
+}  // namespace Engine

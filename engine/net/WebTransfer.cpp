@@ -1,0 +1,294 @@
+#include "engine/net/WebTransfer.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+
+#include "engine/assets/BackgroundJobs.h"
+#include "engine/core/Format.h"
+
+namespace Engine {
+namespace {
+
+namespace fs = std::filesystem;
+using Result = WebRequestResult;
+
+constexpr size_t kFileChunk = 64 * 1024;
+
+std::string Lower(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+  return text;
+}
+
+bool StartsWith(const std::string& text, const char* prefix) { return Lower(text).rfind(prefix, 0) == 0; }
+
+std::string Trim(const std::string& text) {
+  size_t begin = text.find_first_not_of(" \t\r\n");
+  if (begin == std::string::npos) return "";
+  size_t end = text.find_last_not_of(" \t\r\n");
+  return text.substr(begin, end - begin + 1);
+}
+
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+}
+
+// "file:///a%20b" and "file://localhost/a" name "/a b" and "/a".
+std::string PathOfFileUrl(const std::string& url) {
+  std::string rest = url.substr(7);
+  if (StartsWith(rest, "localhost/")) rest = rest.substr(9);
+  std::string path;
+  for (size_t i = 0; i < rest.size(); ++i) {
+    int high = -1, low = -1;
+    if (rest[i] == '%' && i + 2 < rest.size() && (high = HexValue(rest[i + 1])) >= 0 &&
+        (low = HexValue(rest[i + 2])) >= 0) {
+      path.push_back(static_cast<char>(high << 4 | low));
+      i += 2;
+    } else {
+      path.push_back(rest[i]);
+    }
+  }
+  return path;
+}
+
+// Our texts for the failures a caller may want to tell apart.
+struct CurlText {
+  CURLcode code;
+  const char* text;
+};
+const CurlText kCurlTexts[] = {
+    {CURLE_UNSUPPORTED_PROTOCOL, "Unsupported protocol"},
+    {CURLE_URL_MALFORMAT, "Malformed URL"},
+    {CURLE_COULDNT_RESOLVE_HOST, "Cannot resolve destination host"},
+    {CURLE_COULDNT_CONNECT, "Cannot connect to destination host"},
+    {CURLE_OPERATION_TIMEDOUT, "Request timeout"},
+    {CURLE_TOO_MANY_REDIRECTS, "Redirect limit exceeded"},
+    {CURLE_PARTIAL_FILE, "The connection closed before the whole body arrived"},
+    {CURLE_GOT_NOTHING, "Received no data in response"},
+    {CURLE_RECV_ERROR, "Failed to receive data"},
+    {CURLE_SEND_ERROR, "Failed to send data"},
+    {CURLE_SSL_CONNECT_ERROR, "Unable to complete SSL connection"},
+    {CURLE_PEER_FAILED_VERIFICATION, "Unable to complete SSL connection: the certificate is not trusted"},
+};
+
+std::string CurlErrorText(CURLcode code, const char* detail) {
+  for (auto& t : kCurlTexts)
+    if (t.code == code) return t.text;
+  return detail && *detail ? detail : curl_easy_strerror(code);
+}
+
+// What the curl callbacks share for one transfer.
+struct CurlContext {
+  CurlContext(WebTransfer& t, const BackgroundJobs& j, CURL* c) : transfer(t), jobs(j), curl(c) {}
+  WebTransfer& transfer;
+  const BackgroundJobs& jobs;
+  CURL* curl;
+  bool started = false;
+  bool handlerFailed = false;
+  std::string handlerError;
+  std::string statusLine;
+  std::map<std::string, std::string> headers;
+
+  bool StartHandler() {
+    if (started) return true;
+    started = true;
+    long code = 0;
+    curl_off_t length = -1;
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &code);
+    curl_easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+    if (!transfer.handler->Start(code, length > 0 ? static_cast<uint64_t>(length) : 0, handlerError)) {
+      handlerFailed = true;
+      return false;
+    }
+    return true;
+  }
+};
+
+size_t OnBody(char* data, size_t size, size_t count, void* user) {
+  auto& c = *static_cast<CurlContext*>(user);
+  size_t bytes = size * count;
+  if (!c.StartHandler()) return CURL_WRITEFUNC_ERROR;
+  if (!c.transfer.handler->Receive(reinterpret_cast<const uint8_t*>(data), bytes, c.handlerError)) {
+    c.handlerFailed = true;
+    return CURL_WRITEFUNC_ERROR;
+  }
+  c.transfer.downloaded += bytes;
+  return bytes;
+}
+
+size_t OnHeader(char* data, size_t size, size_t count, void* user) {
+  auto& c = *static_cast<CurlContext*>(user);
+  size_t bytes = size * count;
+  std::string line = Trim(std::string(data, bytes));
+  if (line.rfind("HTTP/", 0) == 0) {  // a new response (after a redirect or a 100 Continue)
+    c.statusLine = line;
+    c.headers.clear();
+  } else if (size_t colon = line.find(':'); colon != std::string::npos && colon > 0) {
+    std::string name = Lower(Trim(line.substr(0, colon))), value = Trim(line.substr(colon + 1));
+    auto [it, fresh] = c.headers.emplace(name, value);
+    if (!fresh) it->second += ", " + value;
+  }
+  return bytes;
+}
+
+int OnProgress(void* user, curl_off_t total, curl_off_t now, curl_off_t, curl_off_t) {
+  auto& c = *static_cast<CurlContext*>(user);
+  if (c.transfer.aborted.load() || c.jobs.stopping()) return 1;
+  if (total > 0) c.transfer.progress.store(std::min(1.0f, static_cast<float>(now) / static_cast<float>(total)));
+  return 0;
+}
+
+}  // namespace
+
+bool WebTransfer::Stopped(const BackgroundJobs& jobs) const { return aborted.load() || jobs.stopping(); }
+
+void WebTransfer::Fail(Result result, std::string error) {
+  handler->Fail();
+  outcome.result = result;
+  outcome.error = std::move(error);
+}
+
+void WebTransfer::Run(const BackgroundJobs& jobs) {
+  if (StartsWith(url, "http://") || StartsWith(url, "https://"))
+    RunHttp(jobs);
+  else if (StartsWith(url, "file://"))
+    RunFile(PathOfFileUrl(url), jobs);
+  else if (url.find("://") != std::string::npos)
+    Fail(Result::ConnectionError, "Unsupported protocol");
+  else
+    RunFile(url, jobs);
+}
+
+void WebTransfer::RunHttp(const BackgroundJobs& jobs) {
+  CURL* curl = curl_easy_init();
+  if (!curl) {
+    Fail(Result::ConnectionError, "Cannot start a transfer");
+    return;
+  }
+  CurlContext context(*this, jobs, curl);
+  char detail[CURL_ERROR_SIZE] = "";
+  curl_slist* list = nullptr;
+  for (auto& [name, value] : headers) list = curl_slist_append(list, (name + ": " + value).c_str());
+  list = curl_slist_append(list, "Expect:");  // no wait for a 100 Continue before a body
+
+  curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+  // Only web schemes, also after a redirect: a server must not make us read local files.
+  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(curl, CURLOPT_MAXREDIRS, std::max(0L, redirectLimit));
+  if (timeout > 0) curl_easy_setopt(curl, CURLOPT_TIMEOUT, timeout);
+  curl_easy_setopt(curl, CURLOPT_HTTPHEADER, list);
+  curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, detail);
+  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, OnBody);
+  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &context);
+  curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, OnHeader);
+  curl_easy_setopt(curl, CURLOPT_HEADERDATA, &context);
+  curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, OnProgress);
+  curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &context);
+  curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+  if (method == "HEAD") {
+    curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
+  } else if (method != "GET") {
+    if (method != "POST") curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, method.c_str());
+    if (method == "POST" || !body.empty()) {
+      curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+      curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.empty() ? "" : reinterpret_cast<const char*>(body.data()));
+    }
+  }
+
+  CURLcode code = curl_easy_perform(curl);
+  curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &outcome.responseCode);
+  outcome.headers = std::move(context.headers);
+  if (code == CURLE_OK && outcome.responseCode >= 400) {
+    context.StartHandler();
+    Fail(Result::ProtocolError,
+         context.statusLine.empty() ? "HTTP " + Format::Int(outcome.responseCode) : context.statusLine);
+  } else if (code == CURLE_OK) {
+    std::string error;
+    if (!context.StartHandler())
+      Fail(Result::DataProcessingError, context.handlerError);
+    else if (!handler->Finish(error))
+      Fail(Result::DataProcessingError, error);
+    else {
+      outcome.result = Result::Success;
+      progress.store(1.0f);
+    }
+  } else if (context.handlerFailed) {
+    Fail(Result::DataProcessingError, context.handlerError);
+  } else if (code == CURLE_ABORTED_BY_CALLBACK) {
+    Fail(Result::ConnectionError, "Request aborted");
+  } else {
+    Fail(Result::ConnectionError, CurlErrorText(code, detail));
+  }
+  curl_slist_free_all(list);
+  curl_easy_cleanup(curl);
+}
+
+// A local file reads like a download: in pieces, with progress and abort. It answers
+// 200 when read, and ConnectionError with response code 0 when it cannot be opened.
+void WebTransfer::RunFile(const std::string& path, const BackgroundJobs& jobs) {
+  std::error_code ec;
+  std::ifstream in;
+  if (fs::is_regular_file(path, ec)) in.open(path, std::ios::binary);
+  uint64_t size = in ? fs::file_size(path, ec) : 0;
+  if (!in || ec) {
+    Fail(Result::ConnectionError, "Cannot open file \"" + path + "\"");
+    return;
+  }
+  outcome.responseCode = 200;
+  std::string error;
+  if (!handler->Start(200, size, error)) {
+    Fail(Result::DataProcessingError, error);
+    return;
+  }
+  std::vector<uint8_t> chunk(kFileChunk);
+  uint64_t read = 0;
+  while (in) {
+    if (Stopped(jobs)) {
+      Fail(Result::ConnectionError, "Request aborted");
+      return;
+    }
+    in.read(reinterpret_cast<char*>(chunk.data()), static_cast<std::streamsize>(chunk.size()));
+    size_t n = static_cast<size_t>(in.gcount());
+    if (n == 0) break;
+    if (!handler->Receive(chunk.data(), n, error)) {
+      Fail(Result::DataProcessingError, error);
+      return;
+    }
+    read += n;
+    downloaded.store(read);
+    if (size > 0) progress.store(std::min(1.0f, static_cast<float>(read) / static_cast<float>(size)));
+  }
+  if (in.bad()) {
+    Fail(Result::ConnectionError, "Cannot read file \"" + path + "\"");
+    return;
+  }
+  if (!handler->Finish(error)) {
+    Fail(Result::DataProcessingError, error);
+    return;
+  }
+  outcome.result = Result::Success;
+  progress.store(1.0f);
+}
+
+void WebTransfer::Publish() {
+  // A request nobody holds any more must not leave a package loaded behind it.
+  if (outcome.result == Result::Success && !orphaned.load()) {
+    std::string error;
+    if (!handler->Deliver(error)) {
+      outcome.result = Result::DataProcessingError;
+      outcome.error = error;
+    }
+  }
+  shown = std::move(outcome);
+  done = true;
+}
+
+}  // namespace Engine

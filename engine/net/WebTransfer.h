@@ -1,0 +1,60 @@
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/net/WebRequest.h"
+
+namespace Engine {
+
+class BackgroundJobs;
+
+// What a transfer ended with.
+struct TransferOutcome {
+  WebRequestResult result = WebRequestResult::InProgress;
+  long responseCode = 0;
+  std::string error;
+  std::map<std::string, std::string> headers;  // lower-case names
+};
+
+// The state a request shares with its worker, so that neither outlives what it
+// touches: the request may be destroyed while the worker still runs.
+struct WebTransfer {
+  // Fixed before the worker starts.
+  std::string url;
+  std::string method;
+  std::vector<std::pair<std::string, std::string>> headers;
+  std::vector<uint8_t> body;
+  long timeout = 0;
+  long redirectLimit = 32;
+  std::shared_ptr<DownloadHandler> handler;
+
+  // Any thread.
+  std::atomic<bool> aborted{false};
+  std::atomic<bool> orphaned{false};  // the request is gone: nobody will read the outcome
+  std::atomic<uint64_t> downloaded{0};
+  std::atomic<float> progress{0};
+
+  // Written by the worker, handed over with the post to the main thread.
+  TransferOutcome outcome;
+  // Main thread: what the request shows.
+  bool done = false;
+  TransferOutcome shown;
+
+  // Worker thread: runs the transfer into outcome.
+  void Run(const BackgroundJobs& jobs);
+  // Main thread: delivers the handler's result and shows the outcome.
+  void Publish();
+
+ private:
+  void RunHttp(const BackgroundJobs& jobs);
+  void RunFile(const std::string& path, const BackgroundJobs& jobs);
+  void Fail(WebRequestResult result, std::string error);
+  bool Stopped(const BackgroundJobs& jobs) const;
+};
+
+}  // namespace Engine
