@@ -2,6 +2,10 @@
 
 #include "app/DemoReporter.h"
 #include "engine/core/Transform.h"
+#include "engine/render/Camera.h"
+#include "engine/skeleton/SkeletonDataAsset.h"
+#include "engine/skeleton/SkeletonGraphic.h"
+#include "engine/ui/RectTransform.h"
 #include "engine/routine/MonoBehaviour.h"
 #include "framework/FrameworkLua.h"
 #include "framework/FrameworkTypes.h"
@@ -12,6 +16,10 @@ void WireApp() {
   // Types that templates and scenes name must be registered before a file names them.
   Engine::Transform::StaticType();
   Engine::MonoBehaviour::StaticType();
+  Engine::Camera::StaticType();
+  Engine::RectTransform::StaticType();
+  Engine::SkeletonGraphic::StaticType();
+  Engine::SkeletonDataAsset::StaticType();
   RegisterFrameworkTypes();
   RegisterFrameworkLua();
   DemoReporter::StaticType();

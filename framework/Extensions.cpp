@@ -8,6 +8,10 @@
 #include <system_error>
 
 #include "engine/core/Scene.h"
+#include "engine/core/Screen.h"
+#include "engine/render/Camera.h"
+#include "engine/skeleton/SkeletonGraphic.h"
+#include "engine/ui/RectTransform.h"
 #include "framework/AppSandbox.h"
 
 namespace fs = std::filesystem;
@@ -236,6 +240,48 @@ Engine::Rect Extensions::IntersectionWith(const Engine::Rect& rect, const Engine
 }
 
 // ---------------------------------------------------------------- folders
+
+void Extensions::ChangeSkin(Engine::SkeletonGraphic* graphic, const std::string& skinName) {
+  Engine::Skeleton* skeleton = graphic ? graphic->Skeleton() : nullptr;
+  if (!skeleton) {
+    Log::Error(graphic ? "ChangeSkin: the graphic has no skeleton" : "ChangeSkin: no skeleton graphic", graphic);
+    return;
+  }
+  skeleton->SetSkin(skinName);
+  skeleton->SetSlotsToSetupPose();
+  graphic->AnimationState()->Apply(*skeleton);
+  graphic->LateUpdate();
+}
+
+namespace {
+// -1 (logged) when either is missing.
+int CornersOnScreen(const char* caller, const Engine::RectTransform* rectTransform, const Engine::Camera* camera) {
+  if (!rectTransform || !camera) {
+    Log::Error(std::string(caller) + (rectTransform ? ": no camera" : ": no rect transform"));
+    return -1;
+  }
+  const float width = static_cast<float>(Engine::Screen::width());
+  const float height = static_cast<float>(Engine::Screen::height());
+  Engine::Vector3 corners[4];
+  rectTransform->GetWorldCorners(corners);
+  int count = 0;
+  for (const Engine::Vector3& corner : corners) {
+    const Engine::Vector3 p = camera->WorldToScreenPoint(corner);
+    // Behind a perspective camera the projection comes out mirrored onto the screen.
+    const bool inFront = camera->orthographic ? p.z >= 0 : p.z > 0;
+    if (inFront && p.x >= 0 && p.x < width && p.y >= 0 && p.y < height) ++count;
+  }
+  return count;
+}
+}  // namespace
+
+bool Extensions::IsFullyVisibleFrom(const Engine::RectTransform* rectTransform, const Engine::Camera* camera) {
+  return CornersOnScreen("IsFullyVisibleFrom", rectTransform, camera) == 4;
+}
+
+bool Extensions::IsVisibleFrom(const Engine::RectTransform* rectTransform, const Engine::Camera* camera) {
+  return CornersOnScreen("IsVisibleFrom", rectTransform, camera) >= 1;
+}
 
 bool Extensions::DeleteDirectory(const std::string& path) {
   if (!AppSandbox::Allows("DeleteDirectory", path)) return false;

@@ -19,6 +19,12 @@
 #include "engine/core/Transform.h"
 #include "framework/LocalClock.h"
 
+namespace Engine {
+class Camera;
+class RectTransform;
+class SkeletonGraphic;
+}  // namespace Engine
+
 namespace HollinMain {
 
 // The elements of a sequence whose key was not produced before, in source
@@ -151,6 +157,18 @@ class Extensions {
                               bool rotated);
   // The overlap; negative width or height when there is none.
   static Engine::Rect IntersectionWith(const Engine::Rect& rect, const Engine::Rect& other);
+
+  // ---- skins and screen visibility
+  // Sets the skin, puts the slots back to the setup pose, applies the current
+  // animation and refreshes the drawing, so the new skin shows this frame.
+  // std::invalid_argument ("Skin not found: <name>") when the data lacks the
+  // skin, which then stays as it was; a missing graphic or skeleton is logged.
+  static void ChangeSkin(Engine::SkeletonGraphic* graphic, const std::string& skinName);
+  // Corners on the screen (0, 0, width, height): left and bottom edges count,
+  // right and top do not, nor corners behind the camera. False (logged)
+  // without a rectangle or camera.
+  static bool IsFullyVisibleFrom(const Engine::RectTransform* rectTransform, const Engine::Camera* camera);
+  static bool IsVisibleFrom(const Engine::RectTransform* rectTransform, const Engine::Camera* camera);
 
   // ---- folders and dates; the folder operations act only inside the app's own
   // folders and answer false (logged) on refusal or failure.

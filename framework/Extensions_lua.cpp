@@ -11,6 +11,9 @@
 #include <vector>
 
 #include "engine/lua/ClassBinder.h"
+#include "engine/render/Camera.h"
+#include "engine/skeleton/SkeletonGraphic.h"
+#include "engine/ui/RectTransform.h"
 #include "engine/lua/exports/EngineExports.h"
 #include "framework/FrameworkLua.h"
 
@@ -170,6 +173,9 @@ void BindExtensionsLua(Engine::Lua::LuaEnv& env) {
                 [](const RectTable& rect, const RectTable& other) {
                   return TableOf(Extensions::IntersectionWith(RectOf(rect), RectOf(other)));
                 })
+      .Function("ChangeSkin", &Extensions::ChangeSkin)
+      .Function("IsFullyVisibleFrom", &Extensions::IsFullyVisibleFrom)
+      .Function("IsVisibleFrom", &Extensions::IsVisibleFrom)
       .Function("DeleteDirectory", &Extensions::DeleteDirectory)
       .Function("MoveDirectory", &Extensions::MoveDirectory)
       .Function("GetTavroDateString", [](std::optional<double> epochSeconds) {

@@ -2,6 +2,7 @@
 // Base of the manager components: one registered instance per type, found in
 // the loaded scenes or created under the kept object "Boot".
 #include <string>
+#include <type_traits>
 
 #include "engine/core/Format.h"
 #include "engine/core/GameObject.h"
@@ -15,8 +16,7 @@ class MonoSingleton : public Engine::MonoBehaviour {
   // Every manager type registers itself (ARBO_TYPE) so that its objects and
   // its warnings carry its own simple class name.
   static std::string TypeName() {
-    static_assert(&T::StaticType != &Engine::MonoBehaviour::StaticType,
-                  "a manager type declares ARBO_TYPE and defines StaticType");
+    static_assert(std::is_same_v<typename T::ArboSelf, T>, "a manager type declares ARBO_TYPE and defines StaticType");
     return T::StaticType().name;
   }
 

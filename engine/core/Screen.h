@@ -10,6 +10,12 @@ class Screen {
   static float dpi();
   // Negative values count as unknown.
   static void SetDpi(float dpi);
+
+  // Size in pixels; 1280 x 720 until set (also without a runtime).
+  static int width();
+  static int height();
+  // Sizes below 1 are refused (logged) and the current size stays.
+  static void SetResolution(int width, int height);
 };
 
 }  // namespace Engine

@@ -258,6 +258,7 @@ class TypeBuilder {
 #define ARBO_TYPE(CLASS, BASE)                                               \
  public:                                                                     \
   using Base = BASE;                                                         \
+  using ArboSelf = CLASS;                                                    \
   static const ::Engine::TypeInfo& StaticType();                             \
   const ::Engine::TypeInfo& GetType() const override { return StaticType(); }\
                                                                              \

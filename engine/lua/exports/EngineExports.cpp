@@ -4,8 +4,9 @@ namespace Engine::Lua {
 
 void OpenEngineExports(LuaEnv& env) {
   static void (*const kBinders[])(LuaEnv&) = {
-      &BindObjectLua, &BindGameObjectLua, &BindComponentLua, &BindTransformLua, &BindVector2Lua,
-      &BindVector3Lua, &BindDebugLua,     &BindTimeLua,      &BindApplicationLua,
+      &BindObjectLua,  &BindGameObjectLua, &BindComponentLua, &BindTransformLua,
+      &BindCameraLua,  &BindRectTransformLua, &BindVector2Lua, &BindVector3Lua,
+      &BindDebugLua,   &BindTimeLua,       &BindApplicationLua,
   };
   for (auto bind : kBinders) bind(env);
 }

@@ -16,6 +16,8 @@ void BindObjectLua(LuaEnv& env);       // CS.Engine.Object
 void BindGameObjectLua(LuaEnv& env);   // CS.Engine.GameObject
 void BindComponentLua(LuaEnv& env);    // CS.Engine.Component
 void BindTransformLua(LuaEnv& env);    // CS.Engine.Transform
+void BindCameraLua(LuaEnv& env);         // CS.Engine.Camera
+void BindRectTransformLua(LuaEnv& env);  // CS.Engine.RectTransform
 void BindVector2Lua(LuaEnv& env);      // CS.Engine.Vector2
 void BindVector3Lua(LuaEnv& env);      // CS.Engine.Vector3
 void BindDebugLua(LuaEnv& env);        // CS.Engine.Debug

@@ -1,0 +1,32 @@
+#include "engine/ui/RectTransform.h"
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/lua/ClassBinder.h"
+#include "engine/lua/exports/EngineExports.h"
+
+namespace Engine::Lua {
+
+void BindRectTransformLua(LuaEnv& env) {
+  ClassBinder<RectTransform>(env, "Engine.RectTransform")
+      .Field("anchorMin", &RectTransform::anchorMin)
+      .Field("anchorMax", &RectTransform::anchorMax)
+      .Field("pivot", &RectTransform::pivot)
+      .Field("anchoredPosition", &RectTransform::anchoredPosition)
+      .Field("sizeDelta", &RectTransform::sizeDelta)
+      .Property("rect",
+                [](const RectTransform& t) {
+                  const Rect r = t.rect();
+                  return std::map<std::string, float>{{"x", r.x}, {"y", r.y}, {"width", r.width}, {"height", r.height}};
+                })
+      // A new array of the four corners instead of filling one the caller passes.
+      .Method("GetWorldCorners", [](const RectTransform& t) {
+        Vector3 corners[4];
+        t.GetWorldCorners(corners);
+        return std::vector<Vector3>(std::begin(corners), std::end(corners));
+      });
+}
+
+}  // namespace Engine::Lua
