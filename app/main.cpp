@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "app/Pack.h"
 #include "app/Runner.h"
 
 static int Usage() {
@@ -9,7 +10,8 @@ static int Usage() {
                "usage: arbo run APPDIR [--data DIR] [--frames N] [--seconds S] [--realtime] [--quiet]\n"
                "                       [--script FILE] [--at \"FRAME EVENT ...\"]\n"
                "  events: native TEXT | message OBJECT METHOD [ARG] | key CODE|escape|menu |\n"
-               "          background | foreground | focus true|false | quit\n");
+               "          background | foreground | focus true|false | quit\n"
+               "       arbo pack SRC OUT [--list FILE]   (FILE: SRC/pack.json by default)\n");
   return 2;
 }
 
@@ -24,6 +26,15 @@ int main(int argc, char** argv) {
       return Usage();
     }
     return Arbo::Runner(std::move(options)).Run();
+  }
+  if (args[0] == "pack") {
+    std::string error;
+    int code = Arbo::RunPack({args.begin() + 1, args.end()}, error);
+    if (code == 2) {
+      std::fprintf(stderr, "arbo pack: %s\n", error.c_str());
+      return Usage();
+    }
+    return code;
   }
   std::fprintf(stderr, "arbo: unknown command '%s'\n", args[0].c_str());
   return Usage();

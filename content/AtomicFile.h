@@ -1,0 +1,15 @@
+#pragma once
+// State and content files are replaced in one step: the bytes go to a
+// temporary file beside the target, which is then renamed over it. A reader
+// sees the old file or the new one, never part of either, and a failure
+// leaves the old file as it was.
+#include <string>
+#include <string_view>
+
+class AtomicFile {
+ public:
+  // False with the reason in error; the folder of path must exist.
+  static bool Write(const std::string& path, std::string_view bytes, std::string& error);
+  // Copies the file at from to path the same way.
+  static bool Copy(const std::string& from, const std::string& path, std::string& error);
+};

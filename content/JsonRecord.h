@@ -1,0 +1,189 @@
+#pragma once
+// The typed mapping between the content records and their JSON form. A record
+// lists its fields once, in file order, in a static JsonFields():
+//
+//   static auto JsonFields() { return std::make_tuple(JsonRecord::Field("Name", &Package::Name), ...); }
+//
+// Reading: a missing member keeps the field's start value, null gives none,
+// unknown members are ignored; a member of the wrong kind throws
+// JsonRecord::Error naming it. Null entries of a list or a table are dropped
+// (no rule of the system can use them). Writing puts every field, in order.
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "content/OrderedTable.h"
+#include "engine/core/Format.h"
+
+namespace JsonRecord {
+
+// Keeps member order on reading (tables keep the file's order) and on writing.
+using Json = nlohmann::ordered_json;
+
+// A list or table field: none, or its entries.
+template <class T>
+using List = std::optional<std::vector<T>>;
+template <class R>
+using Table = std::optional<OrderedTable<std::shared_ptr<R>>>;
+
+struct Error : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+template <class R, class V>
+struct FieldOf {
+  const char* name;
+  V R::*member;
+};
+template <class R, class V>
+constexpr FieldOf<R, V> Field(const char* name, V R::*member) {
+  return {name, member};
+}
+
+template <class T>
+concept Record = requires { T::JsonFields(); };
+
+[[noreturn]] void Fail(const std::string& where, const char* expected, const Json& got);
+
+// ---- reading
+void Read(const Json& j, bool& v, const std::string& where);
+void Read(const Json& j, int32_t& v, const std::string& where);
+void Read(const Json& j, int64_t& v, const std::string& where);
+void Read(const Json& j, uint32_t& v, const std::string& where);
+void Read(const Json& j, float& v, const std::string& where);
+void Read(const Json& j, std::string& v, const std::string& where);
+void Read(const Json& j, std::optional<std::string>& v, const std::string& where);
+template <class T>
+void Read(const Json& j, List<T>& v, const std::string& where);
+template <class R>
+void Read(const Json& j, std::optional<OrderedTable<std::shared_ptr<R>>>& v, const std::string& where);
+template <Record R>
+void Read(const Json& j, std::shared_ptr<R>& v, const std::string& where);
+template <Record R>
+void Read(const Json& j, R& v, const std::string& where);
+
+// Fills a fresh record from a JSON object.
+template <Record R>
+void ReadFields(const Json& j, R& r, const std::string& where) {
+  if (!j.is_object()) Fail(where, "an object", j);
+  std::apply(
+      [&](const auto&... field) {
+        (
+            [&] {
+              auto it = j.find(field.name);
+              if (it != j.end()) Read(*it, r.*(field.member), where.empty() ? field.name : where + "." + field.name);
+            }(),
+            ...);
+      },
+      R::JsonFields());
+}
+
+template <class T>
+void Read(const Json& j, List<T>& v, const std::string& where) {
+  if (j.is_null()) {
+    v.reset();
+    return;
+  }
+  if (!j.is_array()) Fail(where, "an array", j);
+  std::vector<T> items;
+  items.reserve(j.size());
+  for (size_t i = 0; i < j.size(); ++i) {
+    if (j[i].is_null()) continue;
+    T item{};
+    Read(j[i], item, where + "[" + Engine::Format::UInt(i) + "]");
+    items.push_back(std::move(item));
+  }
+  v = std::move(items);
+}
+
+template <class R>
+void Read(const Json& j, std::optional<OrderedTable<std::shared_ptr<R>>>& v, const std::string& where) {
+  if (j.is_null()) {
+    v.reset();
+    return;
+  }
+  if (!j.is_object()) Fail(where, "an object", j);
+  OrderedTable<std::shared_ptr<R>> table;
+  for (auto it = j.begin(); it != j.end(); ++it) {
+    if (it.value().is_null()) continue;
+    std::shared_ptr<R> record;
+    Read(it.value(), record, where + "[\"" + it.key() + "\"]");
+    table.Set(it.key(), std::move(record));
+  }
+  v = std::move(table);
+}
+
+template <Record R>
+void Read(const Json& j, std::shared_ptr<R>& v, const std::string& where) {
+  if (j.is_null()) {
+    v.reset();
+    return;
+  }
+  auto record = std::make_shared<R>();
+  ReadFields(j, *record, where);
+  v = std::move(record);
+}
+
+template <Record R>
+void Read(const Json& j, R& v, const std::string& where) {
+  if (j.is_null()) return;  // a value record has no none
+  R record{};
+  ReadFields(j, record, where);
+  v = std::move(record);
+}
+
+// ---- writing
+inline Json Write(bool v) { return v; }
+inline Json Write(int32_t v) { return v; }
+inline Json Write(int64_t v) { return v; }
+inline Json Write(uint32_t v) { return v; }
+// As the shortest text that reads back as the same float (0.1 gives 0.1).
+Json Write(float v);
+inline Json Write(const std::string& v) { return v; }
+inline Json Write(const std::optional<std::string>& v) { return v ? Json(*v) : Json(nullptr); }
+template <class T>
+Json Write(const List<T>& v);
+template <class R>
+Json Write(const std::optional<OrderedTable<std::shared_ptr<R>>>& v);
+template <Record R>
+Json Write(const std::shared_ptr<R>& v);
+template <Record R>
+Json Write(const R& r);
+
+template <Record R>
+Json Write(const R& r) {
+  Json out = Json::object();
+  std::apply([&](const auto&... field) { ((out[field.name] = Write(r.*(field.member))), ...); }, R::JsonFields());
+  return out;
+}
+
+template <Record R>
+Json Write(const std::shared_ptr<R>& v) {
+  return v ? Write(*v) : Json(nullptr);
+}
+
+template <class T>
+Json Write(const List<T>& v) {
+  if (!v) return nullptr;
+  Json out = Json::array();
+  for (const T& item : *v) out.push_back(Write(item));
+  return out;
+}
+
+template <class R>
+Json Write(const std::optional<OrderedTable<std::shared_ptr<R>>>& v) {
+  if (!v) return nullptr;
+  Json out = Json::object();
+  for (const auto& [key, record] : *v) out[key] = Write(record);
+  return out;
+}
+
+}  // namespace JsonRecord
