@@ -23,30 +23,32 @@ LuaClass* UpvalueClass(lua_State* L, int upvalue) {
   return static_cast<LuaClass*>(lua_touserdata(L, lua_upvalueindex(upvalue)));
 }
 
+// Looks the key at index 2 up in the accessor table of the upvalue and runs the
+// property accessor found there; answers -1 (stack as before) when there is none.
+int RunAccessor(lua_State* L, int upvalue) {
+  lua_pushvalue(L, 2);
+  if (lua_gettable(L, lua_upvalueindex(upvalue)) == LUA_TUSERDATA) {
+    auto* b = static_cast<BoundBase*>(lua_touserdata(L, -1));
+    lua_pop(L, 1);  // the accessor table keeps it
+    return b->thunk(L, b);
+  }
+  lua_pop(L, 1);
+  return -1;
+}
+
 // obj.key: methods first (base classes through the table chain), then properties.
 int InstanceIndex(lua_State* L) {
   lua_settop(L, 2);
   lua_pushvalue(L, 2);
   if (lua_gettable(L, lua_upvalueindex(1)) != LUA_TNIL) return 1;
   lua_pop(L, 1);
-  lua_pushvalue(L, 2);
-  if (lua_gettable(L, lua_upvalueindex(2)) == LUA_TUSERDATA) {
-    auto* b = static_cast<BoundBase*>(lua_touserdata(L, -1));
-    lua_pop(L, 1);  // the property table keeps it
-    return b->thunk(L, b);
-  }
-  return 0;
+  int results = RunAccessor(L, 2);
+  return results < 0 ? 0 : results;
 }
 
 int InstanceNewIndex(lua_State* L) {
   lua_settop(L, 3);
-  lua_pushvalue(L, 2);
-  if (lua_gettable(L, lua_upvalueindex(1)) == LUA_TUSERDATA) {
-    auto* b = static_cast<BoundBase*>(lua_touserdata(L, -1));
-    lua_pop(L, 1);
-    return b->thunk(L, b);
-  }
-  lua_pop(L, 1);
+  if (int results = RunAccessor(L, 1); results >= 0) return results;
   LuaClass* cls = UpvalueClass(L, 3);
   lua_pushvalue(L, 2);
   bool readable = lua_gettable(L, lua_upvalueindex(2)) != LUA_TNIL;
@@ -58,13 +60,7 @@ int InstanceNewIndex(lua_State* L) {
 // CS.Class.key: static properties, then members of the base classes.
 int StaticIndex(lua_State* L) {
   lua_settop(L, 2);
-  lua_pushvalue(L, 2);
-  if (lua_gettable(L, lua_upvalueindex(1)) == LUA_TUSERDATA) {
-    auto* b = static_cast<BoundBase*>(lua_touserdata(L, -1));
-    lua_pop(L, 1);
-    return b->thunk(L, b);
-  }
-  lua_pop(L, 1);
+  if (int results = RunAccessor(L, 1); results >= 0) return results;
   for (LuaClass* c = UpvalueClass(L, 2)->base; c; c = c->base) {
     if (!c->named) continue;
     PushClassTable(L, *c);
@@ -78,12 +74,7 @@ int StaticIndex(lua_State* L) {
 
 int StaticNewIndex(lua_State* L) {
   lua_settop(L, 3);
-  lua_pushvalue(L, 2);
-  if (lua_gettable(L, lua_upvalueindex(1)) == LUA_TUSERDATA) {
-    auto* b = static_cast<BoundBase*>(lua_touserdata(L, -1));
-    lua_pop(L, 1);
-    return b->thunk(L, b);
-  }
+  if (int results = RunAccessor(L, 1); results >= 0) return results;
   LuaClass* cls = UpvalueClass(L, 2);
   const char* key = lua_type(L, 2) == LUA_TSTRING ? lua_tostring(L, 2) : luaL_typename(L, 2);
   return luaL_error(L, "'%s' has no writable static member '%s'", cls->fullName.c_str(), key);

@@ -402,8 +402,8 @@ struct LuaStack<std::shared_ptr<T>, std::enable_if_t<std::is_class_v<T>>> {
 
 // ---- LuaTable and LuaFunction members that convert
 
-template <class T>
-T LuaTable::Get(const std::string& key) const {
+template <class T, class PushKey>
+T LuaTable::GetConverted(PushKey pushKey, const std::string& label) const {
   static_assert(!std::is_pointer_v<T> || std::is_class_v<std::remove_pointer_t<T>>,
                 "read text as std::string: a C string would outlive its Lua value");
   LuaEnvCore::Entry entry(LiveCore());
@@ -412,36 +412,25 @@ T LuaTable::Get(const std::string& key) const {
   if (!L) return out;
   LuaEnvCore::Protected(L, [&](lua_State* S) {
     Push(S);
-    lua_pushlstring(S, key.data(), key.size());
+    pushKey(S);
     lua_gettable(S, -2);
     try {
       out = T(LuaStack<T>::Get(S, -1));
     } catch (const LuaTypeError& e) {
-      ThrowNested(0, "field '" + key + "'", e);
+      ThrowNested(0, label, e);
     }
   });
   return out;
 }
 
 template <class T>
+T LuaTable::Get(const std::string& key) const {
+  return GetConverted<T>([&](lua_State* S) { lua_pushlstring(S, key.data(), key.size()); }, "field '" + key + "'");
+}
+
+template <class T>
 T LuaTable::Get(int64_t index) const {
-  static_assert(!std::is_pointer_v<T> || std::is_class_v<std::remove_pointer_t<T>>,
-                "read text as std::string: a C string would outlive its Lua value");
-  LuaEnvCore::Entry entry(LiveCore());
-  lua_State* L = entry.State();
-  T out{};
-  if (!L) return out;
-  LuaEnvCore::Protected(L, [&](lua_State* S) {
-    Push(S);
-    lua_pushinteger(S, index);
-    lua_gettable(S, -2);
-    try {
-      out = T(LuaStack<T>::Get(S, -1));
-    } catch (const LuaTypeError& e) {
-      ThrowNested(0, ElementLabel(index), e);
-    }
-  });
-  return out;
+  return GetConverted<T>([&](lua_State* S) { lua_pushinteger(S, index); }, ElementLabel(index));
 }
 
 template <class T>

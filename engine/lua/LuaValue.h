@@ -70,6 +70,12 @@ class LuaTable : public LuaRef {
   T Get(const std::string& key) const;
   template <class T>
   T Get(int64_t index) const;
+
+ private:
+  template <class T, class PushKey>
+  T GetConverted(PushKey pushKey, const std::string& label) const;
+
+ public:
   // Writes t[key] (metamethods apply); nothing when the table is invalid.
   template <class T>
   void Set(const std::string& key, T&& value) const;
