@@ -6,6 +6,7 @@
 #include "engine/audio/AudioListener.h"
 #include "engine/native/NativeBridge.h"
 #include "engine/native/SimulatedPlugin.h"
+#include "framework/LocalClock.h"
 #include "framework/QVUtils.h"
 #include "tests/support/TestEngine.h"
 
@@ -42,6 +43,23 @@ class BridgeFixture : public TestEngine {
   static std::vector<Engine::NativeValue> Args(int64_t action, const std::string& param) { return {action, param}; }
 
   std::shared_ptr<Engine::SimulatedPlugin> mPlugin;
+};
+
+// The bridge fixture on a fixed local time zone (UTC) with a settable "now".
+class UtcClockFixture : public BridgeFixture {
+ protected:
+  void SetUp() override {
+    BridgeFixture::SetUp();
+    setenv("TZ", "UTC", 1);
+    tzset();
+  }
+  void TearDown() override {
+    LocalClock::NowSlot = nullptr;
+    BridgeFixture::TearDown();
+  }
+  static void FixNow(LocalClock::TimePoint now) {
+    LocalClock::NowSlot = [now] { return now; };
+  }
 };
 
 }  // namespace ArboTest

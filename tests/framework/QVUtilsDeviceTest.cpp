@@ -12,17 +12,8 @@ using ArgLists = std::vector<std::vector<Engine::NativeValue>>;
 using Status = QVUtils::GDPRConsentStatus;
 using nlohmann::json;
 
-class QVUtilsDeviceTest : public ArboTest::BridgeFixture {
+class QVUtilsDeviceTest : public ArboTest::UtcClockFixture {
  protected:
-  void SetUp() override {
-    BridgeFixture::SetUp();
-    setenv("TZ", "UTC", 1);
-    tzset();
-  }
-  void TearDown() override {
-    LocalClock::NowSlot = nullptr;
-    BridgeFixture::TearDown();
-  }
   std::vector<int64_t> AskedActions() const {
     std::vector<int64_t> out;
     for (auto& args : CallsOf("android_callaction_retstring")) out.push_back(std::get<int64_t>(args[0]));

@@ -34,20 +34,8 @@ const Engine::TypeInfo& Waiter::StaticType() {
 
 namespace {
 
-class SharedConstantsTest : public ArboTest::BridgeFixture {
+class SharedConstantsTest : public ArboTest::UtcClockFixture {
  protected:
-  void SetUp() override {
-    BridgeFixture::SetUp();
-    setenv("TZ", "UTC", 1);
-    tzset();
-  }
-  void TearDown() override {
-    LocalClock::NowSlot = nullptr;
-    BridgeFixture::TearDown();
-  }
-  void FixNow(LocalClock::TimePoint now) {
-    LocalClock::NowSlot = [now] { return now; };
-  }
 };
 
 TEST_F(SharedConstantsTest, CacheIsValidUpTo24HoursAfterTheLastWrite) {
