@@ -1,0 +1,11 @@
+#include "content/ContentTypes.h"
+
+#include "content/AssetBundleManager.h"
+#include "content/AssetBundleSubGameManager.h"
+#include "content/CoroutineExecutor.h"
+
+void RegisterContentTypes() {
+  AssetBundleManager::StaticType();
+  CoroutineExecutor::StaticType();
+  AssetBundleSubGameManager::StaticType();
+}
