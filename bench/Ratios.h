@@ -31,6 +31,8 @@ inline const std::vector<Target>& Targets() {
        "BM_PeakMemory/crc32/64/iterations:1/manual_time", 1.1},
       {"peak memory, LZMA decode 512 MiB / 64 MiB", "BM_PeakMemory/lzma-decode/512/iterations:1/manual_time",
        "BM_PeakMemory/lzma-decode/64/iterations:1/manual_time", 1.1},
+      {"launch copying 500 packages / cp -r (time, lim 1/0.8)", "BM_LaunchCopy500Packages/iterations:3/real_time",
+       "BM_CopyTreeTool500Packages/iterations:3/real_time", 1.25},
       {"1 MiB asset from a loaded package / plain file read", "BM_PackageLoadAsset1MiB", "BM_PlainFileRead1MiB", 2.0},
   };
   return targets;
