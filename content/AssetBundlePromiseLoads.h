@@ -17,6 +17,7 @@
 #include "engine/core/Format.h"
 #include "engine/core/Log.h"
 #include "engine/core/Promise.h"
+#include "engine/core/Runtime.h"
 #include "engine/net/DownloadHandler.h"
 #include "engine/net/Network.h"
 #include "engine/net/WebRequest.h"
@@ -149,14 +150,15 @@ Engine::Routine PreloadGivenAssetBundlesCoroutine(M* m, std::vector<std::string>
     OnProgress progress = [loadProgressAction, done, count](float p) {
       if (loadProgressAction) loadProgressAction((done + p) / count);
     };
-    co_await PreloadAssetBundleCoroutine(
-        m, assetbundles[i], m->ResRoot() + assetbundles[i], [delivered](const BundlePtr& b) { delivered->push_back(b); },
-        progress,
-        [error, failed](const std::string& e) {
-          *failed = true;
-          *error = e;
-        },
-        true);
+    // Callbacks named, not temporaries of the awaited call: the compiler
+    // destroys such temporaries too early across the suspension.
+    const std::string path = m->ResRoot() + assetbundles[i];
+    OnSucceed collect = [delivered](const BundlePtr& b) { delivered->push_back(b); };
+    OnError stop = [error, failed](const std::string& e) {
+      *failed = true;
+      *error = e;
+    };
+    co_await PreloadAssetBundleCoroutine(m, assetbundles[i], path, collect, progress, stop, true);
     if (*failed) {
       if (reject) reject(*error);
       co_return;
@@ -169,17 +171,41 @@ Engine::Routine PreloadGivenAssetBundlesCoroutine(M* m, std::vector<std::string>
 template <class M>
 Engine::Routine PreloadAssetBundleWithDependenciesCoroutine(M* m, std::string assetbundle, OnSucceed onFinished,
                                                             OnError reject) {
+  // A relaunch stops the manager's routines; the caller must still hear back.
+  struct StoppedGuard {
+    std::shared_ptr<bool> settled;
+    OnError reject;
+    std::string name;
+    ~StoppedGuard() {
+      if (!*settled && reject && Engine::Runtime::Exists()) reject("package fetch stopped: " + name);
+    }
+  };
+  auto settled = std::make_shared<bool>(false);
+  const StoppedGuard guard{settled, reject, assetbundle};
+  onFinished = [settled, done = std::move(onFinished)](const BundlePtr& b) {
+    *settled = true;
+    if (done) done(b);
+  };
+  if (reject) {
+    reject = [settled, fail = std::move(reject)](const std::string& e) {
+      *settled = true;
+      fail(e);
+    };
+  }
   std::vector<std::string> dependencies;
   if (m->MainManifest) dependencies = m->MainManifest->GetAllDependencies(assetbundle);
   auto delivered = std::make_shared<std::vector<BundlePtr>>();
   auto error = std::make_shared<std::string>();
   if (!dependencies.empty()) {
-    co_await PreloadGivenAssetBundlesCoroutine(
-        m, dependencies, nullptr, [delivered](const std::vector<BundlePtr>& all) { *delivered = all; },
-        [error](const std::string& e) { *error = e; });
+    std::function<void(const std::vector<BundlePtr>&)> keep = [delivered](const std::vector<BundlePtr>& all) {
+      *delivered = all;
+    };
+    OnError note = [error](const std::string& e) { *error = e; };
+    co_await PreloadGivenAssetBundlesCoroutine(m, dependencies, OnProgress{}, keep, note);
   }
   if (dependencies.empty() || delivered->size() == dependencies.size()) {
-    co_await PreloadAssetBundleCoroutine(m, assetbundle, m->ResRoot() + assetbundle, onFinished, nullptr, reject, true);
+    const std::string path = m->ResRoot() + assetbundle;
+    co_await PreloadAssetBundleCoroutine(m, assetbundle, path, onFinished, OnProgress{}, reject, true);
     co_return;
   }
   if (!reject) co_return;
