@@ -1,5 +1,8 @@
 #include "app/DemoReporter.h"
 
+#include "content/AssetBundleManager.h"
+#include "content/ResourcesManager.h"
+
 #include "engine/assets/GameObjectTemplate.h"
 #include "engine/assets/Instantiate.h"
 #include "engine/assets/Resources.h"
@@ -49,6 +52,29 @@ void DemoReporter::Start() {
                                     [](int tag, const std::string& value) {
                                       Log::Info("Demo: dialog answered, tag " + Engine::Format::Int(tag) + ", value " + value);
                                     });
+  StartCoroutine(ShowMainContent());
+}
+
+Engine::Routine DemoReporter::ShowMainContent() {
+  using Engine::Log;
+  AssetBundleManager* content = AssetBundleManager::Instance();
+  if (!content) {
+    Log::Error("Demo: the main content manager did not come up");
+    co_return;
+  }
+  co_await Engine::WaitUntil([content] { return content->IsReady || content->IsFailed(); });
+  if (content->IsFailed()) {
+    Log::Error("Demo: main content failed, error " + ToString(content->ErrorCode));
+    co_return;
+  }
+  Log::Info("Demo: main content ready, version " + Engine::Format::UInt(content->Version));
+  auto launch = std::dynamic_pointer_cast<Engine::GameObjectTemplate>(ResourcesManager::LoadMainAppResource(
+      &Engine::GameObjectTemplate::StaticType(), "Prefabs/GameLaunch.prefab"));
+  if (!launch) {
+    Log::Error("Demo: GameLaunch template not found in the main content");
+    co_return;
+  }
+  if (Engine::Instantiate(*launch)) Log::Info("Demo: instantiated GameLaunch from a package");
 }
 
 void DemoReporter::OnDestroy() {

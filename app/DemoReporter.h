@@ -1,5 +1,6 @@
 #pragma once
 #include "engine/routine/MonoBehaviour.h"
+#include "engine/routine/Routine.h"
 
 namespace Arbo {
 
@@ -12,6 +13,9 @@ class DemoReporter : public Engine::MonoBehaviour {
   void OnDestroy() override;
 
  private:
+  // Launches the main app's content and builds the launch template from its package.
+  Engine::Routine ShowMainContent();
+
   std::vector<std::function<void()>> mUnsubscribe;
 };
 

@@ -1,6 +1,10 @@
 #include "app/Wiring.h"
 
 #include "app/DemoReporter.h"
+#include "content/AssetBundleManager.h"
+#include "content/AssetBundlePromiseLoads.h"
+#include "content/AssetBundleSubGameManager.h"
+#include "content/ContentTypes.h"
 #include "engine/core/Transform.h"
 #include "engine/render/Camera.h"
 #include "engine/skeleton/SkeletonDataAsset.h"
@@ -22,6 +26,10 @@ void WireApp() {
   Engine::SkeletonDataAsset::StaticType();
   RegisterFrameworkTypes();
   RegisterFrameworkLua();
+  RegisterContentTypes();
+  // A blocking load that finds no package starts its fetch in the background.
+  AssetBundlePromiseLoads::InstallBackgroundFetch<AssetBundleManager>();
+  AssetBundlePromiseLoads::InstallBackgroundFetch<AssetBundleSubGameManager>();
   DemoReporter::StaticType();
 }
 

@@ -9,4 +9,4 @@ cmake --build build --target arbo
 build/app/arbo pack demo/content-src demo/StreamingAssets/AssetBundle/mainapp
 DATA="$(mktemp -d)"
 trap 'rm -rf "$DATA"' EXIT
-build/app/arbo run demo --data "$DATA" --script demo/script.txt --frames 600 "$@"
+build/app/arbo run demo --data "$DATA" --script demo/script.txt --frames 600 --realtime "$@"

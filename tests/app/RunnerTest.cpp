@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -7,6 +8,7 @@
 
 #include "app/RunScript.h"
 #include "app/Runner.h"
+#include "content/ContentPacker.h"
 #include "engine/core/Log.h"
 #include "tests/support/TestEngine.h"
 
@@ -49,7 +51,7 @@ int RunApp(const std::vector<std::string>& args) {
   Arbo::RunOptions options;
   std::string error;
   if (!Arbo::Runner::ParseArgs(args, options, error)) return -1;
-  options.quiet = true;
+  options.quiet = std::getenv("ARBO_TEST_VERBOSE") == nullptr;
   return Arbo::Runner(options).Run();
 }
 
@@ -96,18 +98,26 @@ TEST(RunScriptTest, ScriptSkipsCommentsAndNamesTheBadLine) {
 
 TEST(RunnerTest, DemoBootsDispatchesRepliesAndQuitsOnReply16) {
   fs::path data = TempDir();
-  fs::path demo = ArboTest::SourceDir() / "demo";
+  // A copy of the demo with its shipped content packed fresh, as the demo script does.
+  fs::path demo = TempDir() / "demo";
+  fs::copy(ArboTest::SourceDir() / "demo", demo, fs::copy_options::recursive);
+  fs::remove_all(demo / "StreamingAssets");
+  ASSERT_TRUE(Arbo::PackContent((demo / "content-src").string(), (demo / "StreamingAssets/AssetBundle/mainapp").string()));
   LogCapture log;
+  // Paced frames: the content copy runs on worker threads and ends within a few of them.
   int code = RunApp({demo.string(), "--data", data.string(), "--script", (demo / "script.txt").string(), "--frames",
-                     "600"});
+                     "600", "--realtime"});
   EXPECT_EQ(code, 0);
   EXPECT_TRUE(log.Has("Demo: root object '_TGLibraryArbo_' is up"));
   EXPECT_TRUE(log.Has("Demo: interstitial started, listener volume 0"));
   EXPECT_TRUE(log.Has("Demo: dialog answered, tag 5, value Y"));
+  EXPECT_TRUE(log.Has("Demo: main content ready, version 1"));
+  EXPECT_TRUE(log.Has("Demo: instantiated GameLaunch from a package"));
   EXPECT_TRUE(log.Has("android_callaction_void: 16, param:"));
   // Reply 16 ended the run long before the frame limit.
   EXPECT_TRUE(log.Has("Run ended at frame 22 with exit code 0"));
   fs::remove_all(data);
+  fs::remove_all(demo.parent_path());
 }
 
 TEST(RunnerTest, FrameLimitEndsARunWithoutQuit) {
