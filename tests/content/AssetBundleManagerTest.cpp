@@ -16,7 +16,7 @@
 #include "engine/native/SimulatedPlugin.h"
 #include "engine/storage/AppFolders.h"
 #include "engine/storage/PlayerPrefs.h"
-#include "tests/content/ContentFixture.h"
+#include "tests/content/ManagerFixture.h"
 #include "tests/framework/BridgeFixture.h"
 
 namespace ContentTest {
@@ -26,30 +26,20 @@ using Engine::PlayerPrefs;
 using nlohmann::json;
 
 // Content of the container and of two sub-games, packed from source trees.
-class ManagerTest : public ContentFixture {
+class ManagerTest : public ManagerFixture {
  protected:
   void SetUp() override {
-    ContentFixture::SetUp();
+    ManagerFixture::SetUp();
     Reset<AssetBundleManager>();
     Reset<AssetBundleSubGameManager>();
     json table = {{"answers", {{ArboTest::kAndroidClass, {{"android_callaction_retstring", {{"18", "1.0"}}}}}}}};
     Engine::NativeBridge::SetPlugin(Engine::SimulatedPlugin::FromJson(table));
   }
   void TearDown() override {
-    if (HasFailure())
-      for (const auto& line : mLog) std::cerr << "log: " << line.message << "\n";
     Engine::NativeBridge::SetPlugin(nullptr);
-    ContentFixture::TearDown();
+    ManagerFixture::TearDown();
   }
 
-  // The managers' class-level state outlives a runtime.
-  template <class M>
-  static void Reset() {
-    M::applicationIsQuitting = false;
-    M::mInstance.Reset();
-    M::parent.Reset();
-    M::assetbundleDic.reset();
-  }
 
   // The container: a text package and a scene package; words says which build it is.
   void PackMain(const fs::path& out, uint32_t version, const std::string& words = "shipped") {
@@ -91,16 +81,6 @@ class ManagerTest : public ContentFixture {
     PackGame("Game002", Installed() / "game002");
   }
 
-  // Steps frames until done holds; the file copies finish on worker threads,
-  // so each frame leaves them a moment.
-  template <class Done>
-  bool Await(Done done) {
-    for (int i = 0; i < 5000 && !done(); ++i) {
-      Step();
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return done();
-  }
 
   // The container's manager, launched and stepped to its end.
   AssetBundleManager* LaunchMain() {

@@ -13,7 +13,7 @@
 #include "engine/native/NativeBridge.h"
 #include "engine/native/SimulatedPlugin.h"
 #include "engine/net/Network.h"
-#include "tests/content/ContentFixture.h"
+#include "tests/content/ManagerFixture.h"
 #include "tests/framework/BridgeFixture.h"
 
 namespace ContentTest {
@@ -26,10 +26,10 @@ using nlohmann::json;
 
 // The container's content installed in the writable folder; the manager is
 // launched from files, then the preloads fetch from the same folder.
-class PreloadsTest : public ContentFixture {
+class PreloadsTest : public ManagerFixture {
  protected:
   void SetUp() override {
-    ContentFixture::SetUp();
+    ManagerFixture::SetUp();
     Reset();
     json table = {{"answers", {{ArboTest::kAndroidClass, {{"android_callaction_retstring", {{"18", "1.0"}}}}}}}};
     Engine::NativeBridge::SetPlugin(Engine::SimulatedPlugin::FromJson(table));
@@ -37,20 +37,12 @@ class PreloadsTest : public ContentFixture {
     Pack(Installed() / "mainapp");
   }
   void TearDown() override {
-    if (HasFailure())
-      for (const auto& line : mLog) std::cerr << "log: " << line.message << "\n";
     Network::SetInternetReachability(NetworkReachability::ReachableViaLocalAreaNetwork);
     Engine::NativeBridge::SetPlugin(nullptr);
     Reset();
-    ContentFixture::TearDown();
+    ManagerFixture::TearDown();
   }
-  static void Reset() {
-    AssetBundleManager::applicationIsQuitting = false;
-    AssetBundleManager::mInstance.Reset();
-    AssetBundleManager::parent.Reset();
-    AssetBundleManager::assetbundleDic.reset();
-    AssetBundleManager::OnClickRetry = nullptr;
-  }
+  static void Reset() { ManagerFixture::Reset<AssetBundleManager>(); }
 
   // common (embedded, order 0) <- scenes (order 1), extra (order 0), and a
   // package of another game that the preloads must pass over.
@@ -75,15 +67,6 @@ class PreloadsTest : public ContentFixture {
     ASSERT_TRUE(Arbo::PackContent(src.string(), out.string()));
   }
 
-  // Request outcomes arrive from worker threads: each frame leaves them a moment.
-  template <class Done>
-  bool Await(Done done) {
-    for (int i = 0; i < 5000 && !done(); ++i) {
-      Step();
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return done();
-  }
 
   AssetBundleManager* Launched() {
     AssetBundleManager* m = AssetBundleManager::Instance();

@@ -12,7 +12,7 @@
 #include "engine/assets/TextAsset.h"
 #include "engine/native/NativeBridge.h"
 #include "engine/native/SimulatedPlugin.h"
-#include "tests/content/ContentFixture.h"
+#include "tests/content/ManagerFixture.h"
 #include "tests/framework/BridgeFixture.h"
 
 namespace ContentTest {
@@ -22,10 +22,10 @@ using nlohmann::json;
 using Text = Engine::TextAsset;
 
 // The container and one sub-game packed from source trees, plus built-in resources.
-class FacadeTest : public ContentFixture {
+class FacadeTest : public ManagerFixture {
  protected:
   void SetUp() override {
-    ContentFixture::SetUp();
+    ManagerFixture::SetUp();
     Reset<AssetBundleManager>();
     Reset<AssetBundleSubGameManager>();
     ResourcesManager::LoadPattern = std::make_shared<DefaultLoadPattern>();
@@ -34,26 +34,15 @@ class FacadeTest : public ContentFixture {
     Engine::NativeBridge::SetPlugin(Engine::SimulatedPlugin::FromJson(table));
   }
   void TearDown() override {
-    if (HasFailure())
-      for (const auto& line : mLog) std::cerr << "log: " << line.message << "\n";
     Engine::NativeBridge::SetPlugin(nullptr);
     ResourcesManager::LoadPattern = std::make_shared<DefaultLoadPattern>();
     ResourcesManager::SetGameFolderName("");
     // The retry prompt is kept class-wide; the test's one must not outlive it.
     AssetBundleManager::OnClickRetry = nullptr;
     AssetBundleSubGameManager::OnClickRetry = nullptr;
-    ContentFixture::TearDown();
+    ManagerFixture::TearDown();
   }
 
-  // The managers' class-level state outlives a runtime.
-  template <class M>
-  static void Reset() {
-    M::applicationIsQuitting = false;
-    M::mInstance.Reset();
-    M::parent.Reset();
-    M::assetbundleDic.reset();
-    M::OnClickRetry = nullptr;
-  }
 
   void PackMain(const fs::path& out) {
     const fs::path src = mRoot / "main-src";
@@ -95,14 +84,6 @@ class FacadeTest : public ContentFixture {
     WriteAppFile("Resources/Assets/MainApp/Common/words.txt", "builtin words");
   }
 
-  template <class Done>
-  bool Await(Done done) {
-    for (int i = 0; i < 5000 && !done(); ++i) {
-      Step();
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return done();
-  }
 
   void LaunchBoth() {
     InstallAll();

@@ -15,7 +15,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/native/NativeBridge.h"
 #include "engine/native/SimulatedPlugin.h"
-#include "tests/content/ContentFixture.h"
+#include "tests/content/ManagerFixture.h"
 #include "tests/framework/BridgeFixture.h"
 
 namespace ContentTest {
@@ -24,10 +24,10 @@ namespace {
 using nlohmann::json;
 
 // Scenes in the container's package, the sub-game's package and the build.
-class SceneFacadeTest : public ContentFixture {
+class SceneFacadeTest : public ManagerFixture {
  protected:
   void SetUp() override {
-    ContentFixture::SetUp();
+    ManagerFixture::SetUp();
     Reset<AssetBundleManager>();
     Reset<AssetBundleSubGameManager>();
     SceneResourcesManager::LoadPattern = std::make_shared<DefaultLoadPattern>();
@@ -36,20 +36,11 @@ class SceneFacadeTest : public ContentFixture {
     Engine::Resources::InstallSceneSource();
   }
   void TearDown() override {
-    if (HasFailure())
-      for (const auto& line : mLog) std::cerr << "log: " << line.message << "\n";
     Engine::NativeBridge::SetPlugin(nullptr);
     SceneResourcesManager::LoadPattern = std::make_shared<DefaultLoadPattern>();
-    ContentFixture::TearDown();
+    ManagerFixture::TearDown();
   }
 
-  template <class M>
-  static void Reset() {
-    M::applicationIsQuitting = false;
-    M::mInstance.Reset();
-    M::parent.Reset();
-    M::assetbundleDic.reset();
-  }
 
   static std::string Scene() { return R"({"roots": []})"; }
 
@@ -67,14 +58,6 @@ class SceneFacadeTest : public ContentFixture {
     ASSERT_TRUE(Arbo::PackContent(src.string(), out.string()));
   }
 
-  template <class Done>
-  bool Await(Done done) {
-    for (int i = 0; i < 5000 && !done(); ++i) {
-      Step();
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return done();
-  }
 
   void LaunchBoth() {
     // "Level1" is in the container's package too, where a sub-game scene is never looked for.
