@@ -111,3 +111,12 @@ Engine::Routine CoroutineRunner::EveryFrameDoOneAction(Check check) {
     co_await Engine::NextFrame{};
   } while (check && check());
 }
+
+Engine::Routine CoroutineRunner::WWWLoader(std::string path, OnRequestFinished onFinished) {
+  std::shared_ptr<Engine::WebRequest> request = Engine::WebRequest::Get(path);
+  request->SendWebRequest();
+  // Named, not a temporary in the co_await: GCC 12 destroys such temporaries twice.
+  Engine::WaitUntil done([request] { return request->isDone(); });
+  co_await done;
+  if (onFinished) onFinished(request);
+}

@@ -8,6 +8,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "engine/net/WebRequest.h"
 #include "engine/routine/MonoBehaviour.h"
 #include "engine/routine/Routine.h"
 
@@ -42,6 +43,10 @@ class CoroutineRunner : public Engine::MonoBehaviour {
   static Engine::Routine InfiniteDoOneAction(Check check, float interval);
   // Every frame from the next one calls the check; ends at its first false.
   static Engine::Routine EveryFrameDoOneAction(Check check);
+  // Fetches path (a URL or file URL) and hands the finished request to the
+  // handler, also when it failed (the handler reads its error).
+  using OnRequestFinished = std::function<void(const std::shared_ptr<Engine::WebRequest>&)>;
+  static Engine::Routine WWWLoader(std::string path, OnRequestFinished onFinished);
 
  protected:
   void Update() override;

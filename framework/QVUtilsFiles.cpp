@@ -24,6 +24,10 @@
 #include "framework/LocalClock.h"
 #include "framework/QVUtils.h"
 
+#include "engine/core/Runtime.h"
+#include "engine/net/DownloadHandler.h"
+#include "engine/net/WebRequest.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -73,8 +77,37 @@ std::optional<std::vector<uint8_t>> ReadFileBytes(const std::string& fullPath) {
   return bytes;
 }
 
+// The engine's web request behind a URL read. Its outcome reaches the main
+// thread through the runtime's queue, so a read that blocks the main thread
+// drains that queue while it polls.
+class EngineWebFetch : public QVUtils::WebFetch {
+ public:
+  explicit EngineWebFetch(const std::string& url) : mRequest(Engine::WebRequest::Get(url)) {
+    mRequest->SetDownloadHandler(mBuffer);
+    mRequest->SendWebRequest();
+  }
+  bool IsDone() const override {
+    if (!mRequest->isDone() && Engine::Runtime::Exists() && Engine::Runtime::Get().IsMainThread())
+      Engine::Runtime::Get().DrainMainThreadQueue();
+    return mRequest->isDone();
+  }
+  std::vector<uint8_t> Bytes() const override {
+    if (mRequest->result() != Engine::WebRequestResult::Success) return {};
+    return mBuffer->data();
+  }
+
+ private:
+  std::shared_ptr<Engine::WebRequest> mRequest;
+  std::shared_ptr<Engine::DownloadHandlerBuffer> mBuffer = std::make_shared<Engine::DownloadHandlerBuffer>();
+};
+
 std::shared_ptr<QVUtils::WebFetch> StartFetch(const std::string& url) {
-  std::shared_ptr<QVUtils::WebFetch> fetch = QVUtils::WebFetchSlot ? QVUtils::WebFetchSlot(url) : nullptr;
+  if (!QVUtils::WebFetchSlot && !Engine::Runtime::Exists()) {
+    Log::Error("No web fetch could be started without an engine runtime: " + url);
+    return nullptr;
+  }
+  std::shared_ptr<QVUtils::WebFetch> fetch =
+      QVUtils::WebFetchSlot ? QVUtils::WebFetchSlot(url) : std::make_shared<EngineWebFetch>(url);
   if (!fetch) Log::Error("No web fetch could be started to read: " + url);
   return fetch;
 }

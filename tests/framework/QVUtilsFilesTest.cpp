@@ -166,10 +166,6 @@ TEST_F(QVUtilsFilesTest, BlockingUrlReadKeepsTheMarkAndGivesUpQuietlyAfterTheBou
   QVUtils::UrlReadTimeoutSeconds = 0.05;
   EXPECT_EQ(QVUtils::ReadFileAllText("http://host/stalled.txt"), "");
   EXPECT_TRUE(mLog.empty());
-
-  QVUtils::WebFetchSlot = nullptr;
-  EXPECT_EQ(QVUtils::ReadFileAllText("https://host/b.txt"), "");
-  EXPECT_EQ(LogCount("https://host/b.txt"), 1);
 }
 
 // ---------------------------------------------------------------- routine reads
