@@ -13,7 +13,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "content/AtomicFile.h"
+#include "engine/storage/AtomicFile.h"
 #include "content/Common.h"
 #include "content/ContentPackageWriter.h"
 #include "content/ContentPath.h"
@@ -311,7 +311,7 @@ class Packing {
   // ---- outputs, all into the staging folder beside the output
   bool WriteJson(const std::string& file, const std::optional<std::string>& text) {
     std::string error;
-    if (!text || !AtomicFile::Write((fs::path(mStaging) / file).string(), *text, error))
+    if (!text || !Engine::AtomicFile::Write((fs::path(mStaging) / file).string(), *text, error))
       return Fail("cannot write " + file + ": " + (text ? error : std::string("no text")));
     return true;
   }

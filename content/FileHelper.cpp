@@ -8,7 +8,7 @@
 #include <system_error>
 #include <thread>
 
-#include "content/AtomicFile.h"
+#include "engine/storage/AtomicFile.h"
 #include "content/Common.h"
 #include "content/ContentPath.h"
 #include "engine/assets/AssetBundle.h"
@@ -75,7 +75,7 @@ bool FileHelper::WriteBytes(const char* operation, const std::string& path, std:
   }
   const size_t count = bytes.empty() || length < 1 ? 0 : static_cast<size_t>(length);
   std::string error;
-  if (!AtomicFile::Write(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), count), error)) {
+  if (!Engine::AtomicFile::Write(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), count), error)) {
     Log::Error(std::string("FileHelper.") + operation + ": " + error);
     return false;
   }
@@ -91,7 +91,7 @@ bool FileHelper::CopyLocalFile(const std::string& src, const std::string& dest) 
   const fs::path folder = fs::path(dest).parent_path();
   if (!folder.empty()) fs::create_directories(folder, ec);
   std::string error = ec ? "cannot create " + folder.string() + ": " + ec.message() : std::string();
-  if (!ec && AtomicFile::Copy(src, dest, error)) return true;
+  if (!ec && Engine::AtomicFile::Copy(src, dest, error)) return true;
   Log::Error("FileHelper.CopyStreamingAssetsToFile: " + error);
   return false;
 }
@@ -201,7 +201,7 @@ bool FileHelper::CopyFile(const std::string& src, const std::string& dest, bool 
   const fs::path folder = fs::path(dest).parent_path();
   if (!folder.empty()) fs::create_directories(folder, ec);
   std::string error;
-  if (ec || !AtomicFile::Copy(src, dest, error)) {
+  if (ec || !Engine::AtomicFile::Copy(src, dest, error)) {
     Log::Error("FileHelper.CopyFile: " + (ec ? ec.message() : error));
     return false;
   }
@@ -261,7 +261,7 @@ bool FileHelper::CopyDirectoryAllChildren(const std::string& scr_folder, std::st
       if (!ec) fs::permissions(dest_folder, fs::status(scr_folder, ec).permissions(), ec);
     }
     std::string error;
-    if (!AtomicFile::Copy(file.string(), target, error)) {
+    if (!Engine::AtomicFile::Copy(file.string(), target, error)) {
       Log::Error("FileHelper.CopyDirectoryAllChildren: " + error);
       ok = false;
       continue;

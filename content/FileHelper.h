@@ -2,7 +2,7 @@
 // Static file operations of the content system. Every write, folder creation
 // and delete is held to the writable content folder (Common::PATH); a path
 // elsewhere is refused with an error log. Files are replaced in one step
-// (content/AtomicFile.h), so a failed write leaves the old file whole.
+// (engine/storage/AtomicFile.h), so a failed write leaves the old file whole.
 #include <cstdint>
 #include <functional>
 #include <span>

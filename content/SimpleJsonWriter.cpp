@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "content/AtomicFile.h"
+#include "engine/storage/AtomicFile.h"
 #include "content/Common.h"
 #include "content/ContentPath.h"
 #include "engine/core/Log.h"
@@ -25,7 +25,7 @@ bool SimpleJsonWriter::WriteText(const std::string& text, const std::string& fil
     return false;
   }
   std::string error;
-  if (!AtomicFile::Write(file_name, text, error)) {
+  if (!Engine::AtomicFile::Write(file_name, text, error)) {
     LogFailure("SimpleJsonWriter.WriteToFile", error);
     return false;
   }

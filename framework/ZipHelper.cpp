@@ -18,6 +18,7 @@
 
 #include "engine/core/Format.h"
 #include "engine/core/Log.h"
+#include "engine/storage/AtomicFile.h"
 
 namespace fs = std::filesystem;
 
@@ -33,19 +34,8 @@ std::string ErrnoText() { return std::strerror(errno); }
 
 // An archive with no entries: libzip removes the file instead of writing one.
 bool WriteEmptyArchive(const std::string& path, std::string& error) {
-  static constexpr unsigned char kEnd[22] = {'P', 'K', 5, 6};
-  std::string temp = path + ".tmp" + Engine::Format::Int(::getpid());
-  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  bool ok = fd >= 0 && ::write(fd, kEnd, sizeof kEnd) == static_cast<ssize_t>(sizeof kEnd);
-  if (fd >= 0 && ::close(fd) != 0) ok = false;
-  std::error_code ec;
-  if (ok) fs::rename(temp, path, ec);
-  if (!ok || ec) {
-    error = "cannot write " + path;
-    fs::remove(temp, ec);
-    return false;
-  }
-  return true;
+  static constexpr char kEnd[22] = {'P', 'K', 5, 6};
+  return Engine::AtomicFile::Write(path, std::string_view(kEnd, sizeof kEnd), error);
 }
 
 bool IsInside(const fs::path& path, const fs::path& root) {

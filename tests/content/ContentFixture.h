@@ -40,13 +40,6 @@ class ContentFixture : public ArboTest::TestEngine {
       if (line.find(text) != std::string::npos) return true;
     return false;
   }
-  // No temporary file of an atomic write is left in the folder.
-  static bool NoTemporaries(const fs::path& folder) {
-    std::error_code ec;
-    for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
-      if (it->path().filename().string().find(".tmp") != std::string::npos) return false;
-    return true;
-  }
 };
 
 }  // namespace ContentTest

@@ -50,6 +50,13 @@ std::string TestEngine::ReadFile(const std::filesystem::path& path) {
   return ss.str();
 }
 
+bool TestEngine::NoTemporaries(const std::filesystem::path& folder) {
+  std::error_code ec;
+  for (std::filesystem::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+    if (it->path().filename().string().find(".tmp") != std::string::npos) return false;
+  return true;
+}
+
 bool TestEngine::LogContains(const std::string& text) const { return LogCount(text) > 0; }
 
 int TestEngine::LogCount(const std::string& text) const {

@@ -29,6 +29,8 @@ class TestEngine : public ::testing::Test {
   static void WriteFile(const std::filesystem::path& path, const std::string& content);
   static std::string ReadFile(const std::filesystem::path& path);
 
+  // No temporary file of an atomic write is left in the folder.
+  static bool NoTemporaries(const std::filesystem::path& folder);
   bool LogContains(const std::string& text) const;
   int LogCount(const std::string& text) const;
   std::vector<std::string> LogOf(Engine::LogLevel level) const;

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+namespace Engine {
+
 class AtomicFile {
  public:
   // False with the reason in error; the folder of path must exist.
@@ -13,3 +15,5 @@ class AtomicFile {
   // Copies the file at from to path the same way.
   static bool Copy(const std::string& from, const std::string& path, std::string& error);
 };
+
+}  // namespace Engine

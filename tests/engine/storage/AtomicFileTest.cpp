@@ -1,14 +1,15 @@
-#include "content/AtomicFile.h"
+#include "engine/storage/AtomicFile.h"
 
 #include <fstream>
 #include <sstream>
 
-#include "tests/content/ContentFixture.h"
+#include "tests/support/TestEngine.h"
 
-namespace ContentTest {
 namespace {
 
-using AtomicFileTest = ContentFixture;
+namespace fs = std::filesystem;
+using Engine::AtomicFile;
+using AtomicFileTest = ArboTest::TestEngine;
 
 TEST_F(AtomicFileTest, AReaderOfTheOldFileKeepsSeeingItWhole) {
   const fs::path file = mRoot / "state.cfg";
@@ -49,4 +50,3 @@ TEST_F(AtomicFileTest, FailuresLeaveTheTargetAndNoTemporaryBehind) {
 }
 
 }  // namespace
-}  // namespace ContentTest

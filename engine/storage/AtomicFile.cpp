@@ -1,4 +1,4 @@
-#include "content/AtomicFile.h"
+#include "engine/storage/AtomicFile.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -65,6 +65,8 @@ bool Replace(const std::string& path, const std::function<bool(int fd, std::stri
 
 }  // namespace
 
+namespace Engine {
+
 bool AtomicFile::Write(const std::string& path, std::string_view bytes, std::string& error) {
   return Replace(
       path,
@@ -104,3 +106,5 @@ bool AtomicFile::Copy(const std::string& from, const std::string& path, std::str
   ::close(in);
   return ok;
 }
+
+}  // namespace Engine
