@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/TextEncoder.h"
+#include "framework/TextEncoding.h"
 
 class CryptUtils {
  public:

@@ -4,6 +4,7 @@
 #include <array>
 #include <cctype>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -28,39 +29,44 @@ void Append(std::string& out, char32_t cp) {
   }
 }
 
-// Length of the valid sequence at i, 0 when it is malformed.
-size_t ValidUtf8Length(std::span<const uint8_t> b, size_t i) {
+// Decodes the UTF-8 sequence at b[i] and moves i past it; a malformed
+// sequence gives U+FFFD and consumes one byte.
+char32_t NextCodePoint(std::span<const uint8_t> b, size_t& i) {
   const uint8_t lead = b[i];
   size_t length = 0;
   char32_t cp = 0, least = 0;
-  if (lead < 0x80) return 1;
+  if (lead < 0x80) {
+    ++i;
+    return lead;
+  }
   if ((lead & 0xE0) == 0xC0) length = 2, cp = lead & 0x1F, least = 0x80;
   else if ((lead & 0xF0) == 0xE0) length = 3, cp = lead & 0x0F, least = 0x800;
   else if ((lead & 0xF8) == 0xF0) length = 4, cp = lead & 0x07, least = 0x10000;
-  else return 0;
-  if (i + length > b.size()) return 0;
-  for (size_t k = 1; k < length; ++k) {
-    if ((b[i + k] & 0xC0) != 0x80) return 0;
+  bool valid = length != 0 && i + length <= b.size();
+  for (size_t k = 1; valid && k < length; ++k) {
+    valid = (b[i + k] & 0xC0) == 0x80;
     cp = (cp << 6) | (b[i + k] & 0x3F);
   }
-  if (cp < least || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
-  return length;
+  // Overlong forms and surrogates are not characters.
+  if (!valid || cp < least || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+    ++i;
+    return kReplacement;
+  }
+  i += length;
+  return cp;
 }
 
 std::string DecodeUtf8(std::span<const uint8_t> b) {
   std::string out;
   out.reserve(b.size());
-  for (size_t i = 0; i < b.size();) {
-    size_t n = ValidUtf8Length(b, i);
-    if (n == 0) {
-      Append(out, kReplacement);
-      ++i;
-    } else {
-      out.append(reinterpret_cast<const char*>(b.data() + i), n);
-      i += n;
-    }
-  }
+  for (size_t i = 0; i < b.size();) Append(out, NextCodePoint(b, i));
   return out;
+}
+
+void PutUnit16(std::vector<uint8_t>& out, char32_t unit, bool bigEndian) {
+  uint8_t lo = unit & 0xFF, hi = (unit >> 8) & 0xFF;
+  out.push_back(bigEndian ? hi : lo);
+  out.push_back(bigEndian ? lo : hi);
 }
 
 std::string DecodeUtf16(std::span<const uint8_t> b, bool bigEndian) {
@@ -156,4 +162,40 @@ std::optional<TextEncoding> TextDecoding::ByName(const std::string& name) {
   for (const auto& [key, encoding] : kNames)
     if (lower == key) return encoding;
   return std::nullopt;
+}
+
+std::vector<uint8_t> TextEncoder::Encode(const std::string& text, TextEncoding encoding) {
+  if (encoding == TextEncoding::UTF8) return std::vector<uint8_t>(text.begin(), text.end());
+  std::vector<uint8_t> out;
+  out.reserve(text.size() * 2);
+  std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+  for (size_t i = 0; i < bytes.size();) {
+    char32_t cp = NextCodePoint(bytes, i);
+    switch (encoding) {
+      case TextEncoding::ASCII:
+        out.push_back(cp < 0x80 ? static_cast<uint8_t>(cp) : '?');
+        break;
+      case TextEncoding::Latin1:
+        out.push_back(cp < 0x100 ? static_cast<uint8_t>(cp) : '?');
+        break;
+      case TextEncoding::UTF16LE:
+      case TextEncoding::UTF16BE: {
+        bool big = encoding == TextEncoding::UTF16BE;
+        if (cp < 0x10000) {
+          PutUnit16(out, cp, big);
+        } else {
+          char32_t v = cp - 0x10000;
+          PutUnit16(out, 0xD800 + (v >> 10), big);
+          PutUnit16(out, 0xDC00 + (v & 0x3FF), big);
+        }
+        break;
+      }
+      case TextEncoding::UTF32LE:
+        for (int k = 0; k < 4; ++k) out.push_back((cp >> (8 * k)) & 0xFF);
+        break;
+      case TextEncoding::UTF8:
+        break;
+    }
+  }
+  return out;
 }

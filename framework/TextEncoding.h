@@ -1,9 +1,10 @@
 #pragma once
-// Text encodings that file reads accept, and their decoding into UTF-8 text.
+// Text encodings that file reads accept, decoding into UTF-8 text and encoding out of it.
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 enum class TextEncoding { UTF8, ASCII, Latin1, UTF16LE, UTF16BE, UTF32LE };
 
@@ -17,4 +18,13 @@ class TextDecoding {
   static std::string DecodeHonouringBom(std::span<const uint8_t> bytes, TextEncoding encoding);
   // "utf-8", "ascii", "latin1", "unicode"/"utf-16", "bigendianunicode"/"utf-16be", "utf-32" (any case).
   static std::optional<TextEncoding> ByName(const std::string& name);
+};
+
+// Texts (held as UTF-8) turned into the bytes of another encoding.
+class TextEncoder {
+ public:
+  // The bytes of the text in the encoding, without a byte-order mark.
+  // Malformed UTF-8 counts as U+FFFD; a character that the 8-bit encodings
+  // cannot hold becomes '?' (ASCII: everything above U+007F).
+  static std::vector<uint8_t> Encode(const std::string& text, TextEncoding encoding);
 };

@@ -1,4 +1,4 @@
-#include "framework/TextEncoder.h"
+#include "framework/TextEncoding.h"
 
 #include <gtest/gtest.h>
 
