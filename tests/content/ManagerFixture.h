@@ -2,11 +2,10 @@
 // The content fixture for tests that launch the content managers: their
 // class-level state reset, frames stepped until a worker's outcome arrives, and
 // the captured log printed when a test fails.
-#include <chrono>
 #include <iostream>
-#include <thread>
 
 #include "tests/content/ContentFixture.h"
+#include "tests/support/StepUntil.h"
 
 namespace ContentTest {
 
@@ -28,15 +27,10 @@ class ManagerFixture : public ContentFixture {
     M::OnClickRetry = nullptr;
   }
 
-  // Steps frames until done holds; outcomes arrive from worker threads, so each
-  // frame leaves them a moment.
+  // Steps frames until done holds; outcomes arrive from worker threads.
   template <class Done>
   bool Await(Done done) {
-    for (int i = 0; i < 5000 && !done(); ++i) {
-      Step();
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return done();
+    return ArboTest::StepUntil(*mRuntime, done);
   }
 };
 
