@@ -13,6 +13,7 @@
 #include "content/AssetBundleSubGameManager.h"
 #include "content/Common.h"
 #include "content/ContentPath.h"
+#include "content/FileCopyBatch.h"
 #include "content/FileHelper.h"
 #include "engine/core/Format.h"
 #include "engine/core/Log.h"
@@ -239,16 +240,39 @@ Engine::Routine AssetBundleBaseGameManager<T>::CopyAllInitialFiles(std::shared_p
   }
 
   SettingAsset* settings = SettingReader::ScriptableObject();
-  for (const std::string& name : toCopy) {
+  const bool copyOnLoad = settings && settings->IsRealtimeHotFix;
+  // Plain files are copied ahead on workers while the loop below still takes
+  // them one a frame; other sources (URLs) go through the copy routine.
+  std::vector<FileCopyBatch::Entry> plain;
+  std::vector<long> batchIndex(toCopy.size(), -1);
+  for (size_t i = 0; !copyOnLoad && i < toCopy.size(); ++i) {
+    if (!ContentPath::CheckName(toCopy[i]).empty()) continue;  // refused (and logged) in the loop below
+    const std::string from = Common::GetInitialFileFullName(toCopy[i], lowerGame);
+    const std::string to = Common::GetFileFullName(toCopy[i], lowerGame);
+    if (from.empty() || to.empty() || from == to || from.find("://") != std::string::npos) continue;
+    if (!ContentPath::AllowsWrite("FileHelper.CopyStreamingAssetsToFile", to, Common::PATH())) continue;
+    batchIndex[i] = static_cast<long>(plain.size());
+    plain.push_back({from, to});
+  }
+  FileCopyBatch batch(std::move(plain));
+
+  for (size_t i = 0; i < toCopy.size(); ++i) {
+    const std::string& name = toCopy[i];
     Log::Info(game + "    => CopyAllInitialFiles : " + name);
     std::string dest;
     if (!ContentPath::Join(gameRoot, name, dest)) {
       allCopied = false;
       continue;
     }
-    FileHelper::ConfirmDirectory(FolderOf(dest));
-    if (settings && settings->IsRealtimeHotFix) {
+    if (copyOnLoad) {
+      FileHelper::ConfirmDirectory(FolderOf(dest));
       co_await Engine::NextFrame{};  // copied on first load
+    } else if (batchIndex[i] >= 0) {
+      const size_t entry = static_cast<size_t>(batchIndex[i]);
+      Engine::WaitUntil done([&batch, entry] { return batch.IsDone(entry); });
+      co_await done;
+      co_await Engine::NextFrame{};
+      copied(batch.Succeeded(entry));
     } else {
       co_await Common::StartCopyInitialFile(name, game, copied);
     }

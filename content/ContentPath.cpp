@@ -37,7 +37,7 @@ bool ContentPath::Join(const std::string& root, const std::string& name, std::st
   if (joined.back() != '/') joined += '/';
   joined += name;
   // A link inside the root may still lead elsewhere; the resolved forms decide.
-  if (!AppSandbox::IsSameOrInside(joined, root) || AppSandbox::IsSameOrInside(root, joined))
+  if (!AppSandbox::IsStrictlyInside(joined, root))
     return Refuse(root, name, "resolves outside the folder");
   out = std::move(joined);
   return true;

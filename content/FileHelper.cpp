@@ -27,11 +27,14 @@ using Engine::Log;
 
 namespace {
 
-// The address a copy fetches: a URL stays as it is; a path becomes a file URL
-// of its absolute form (a relative path would otherwise be read from "/"),
-// with "%" escaped since the request decodes escapes.
+// Shipped data may sit behind a URL (an archive on some devices); a plain
+// path is read directly, which is what a file URL would do, without a worker.
+bool IsUrl(const std::string& src) { return src.find("://") != std::string::npos; }
+
+// A path as a file URL of its absolute form (a relative path would otherwise be
+// read from "/"), with "%" escaped since the request decodes escapes.
 std::string SourceUrl(const std::string& src) {
-  if (src.find("://") != std::string::npos || src.find("///") != std::string::npos) return src;
+  if (IsUrl(src)) return src;
   std::error_code ec;
   fs::path absolute = fs::absolute(src, ec);
   std::string url = "file://";
@@ -82,45 +85,57 @@ bool FileHelper::WriteBytes(const char* operation, const std::string& path, std:
   return true;
 }
 
-bool FileHelper::CopyLocalFile(const std::string& src, const std::string& dest) {
+bool FileHelper::CopyLocalFile(const std::string& src, const std::string& dest, bool flush, std::string& error) {
   std::error_code ec;
   if (!fs::is_regular_file(src, ec)) {
-    Log::Error("Not exist: " + src);
+    error = "Not exist: " + src;
     return false;
   }
   const fs::path folder = fs::path(dest).parent_path();
   if (!folder.empty()) fs::create_directories(folder, ec);
-  std::string error = ec ? "cannot create " + folder.string() + ": " + ec.message() : std::string();
-  if (!ec && Engine::AtomicFile::Copy(src, dest, error)) return true;
-  Log::Error("FileHelper.CopyStreamingAssetsToFile: " + error);
-  return false;
+  if (ec) {
+    error = "cannot create " + folder.string() + ": " + ec.message();
+    return false;
+  }
+  return Engine::AtomicFile::Copy(src, dest, error, flush);
+}
+
+std::string FileHelper::CopyFailureText(const std::string& error, const std::string& src, const std::string& dest) {
+  return error + "\nurl:" + SourceUrl(src) + "\nsrc :" + src + "\ndest:" + dest;
 }
 
 // ---------------------------------------------------------------- copies out of the shipped data
 
 Engine::Routine FileHelper::CopyStreamingAssetsToFile(std::string src, std::string dest, OnCopied onFinished) {
-  const std::string url = SourceUrl(src);
   bool copied = false;
   if (!Writable("CopyStreamingAssetsToFile", dest)) {
     // refused before anything is fetched
-  } else if (url.find("://") != std::string::npos) {
-    std::shared_ptr<Engine::WebRequest> request = StartCopyRequest(url, dest);
+  } else if (IsUrl(src)) {
+    std::shared_ptr<Engine::WebRequest> request = StartCopyRequest(src, dest);
     // Named, not a temporary in the co_await: GCC 12 destroys such temporaries twice.
     Engine::WaitUntil done([request] { return request->isDone(); });
     co_await done;
     copied = Succeeded(*request);
     if (!copied) Log::Error(request->error() + "\nurl:" + request->url() + "\nsrc :" + src + "\ndest:" + dest);
   } else {
-    copied = CopyLocalFile(src, dest);
+    // The caller's marker guards the whole copy, so single files skip the flush.
+    std::string error;
+    copied = CopyLocalFile(src, dest, false, error);
+    if (!copied) Log::Error(CopyFailureText(error, src, dest));
   }
   co_await Engine::NextFrame{};
   if (onFinished) onFinished(copied);
 }
 
 bool FileHelper::SyncCopyStreamingAssetsToFile(const std::string& src, const std::string& dest) {
-  const std::string url = SourceUrl(src);
   if (!Writable("SyncCopyStreamingAssetsToFile", dest)) return false;
-  if (url.find("://") == std::string::npos) return CopyLocalFile(src, dest);
+  const std::string url = SourceUrl(src);
+  if (!IsUrl(src)) {
+    std::string error;
+    if (CopyLocalFile(src, dest, true, error)) return true;
+    Log::Error(error + ":" + url + " src:" + src + " dest:" + dest);
+    return false;
+  }
   if (!Engine::Runtime::Exists()) {
     Log::Error("FileHelper.SyncCopyStreamingAssetsToFile: no engine runtime to fetch " + url);
     return false;

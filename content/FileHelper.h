@@ -29,8 +29,8 @@ class FileHelper {
   using OnCopied = std::function<void(bool copied)>;
 
   // ---- used by the system
-  // Routine: copies one file out of the shipped data to dest through the
-  // engine's web request (a path is fetched as a file URL). Failures are
+  // Routine: copies one file out of the shipped data to dest, through the
+  // engine's web request for a URL, directly for a path. Failures are
   // logged, dest is left as it was, and the routine ends normally.
   static Engine::Routine CopyStreamingAssetsToFile(std::string src, std::string dest, OnCopied onFinished = {});
   // The same copy, blocking: drains the main-thread queue until the request
@@ -42,6 +42,10 @@ class FileHelper {
   static bool WriteBytesToFile(const std::string& path, std::span<const uint8_t> bytes, int64_t length);
   static bool WriteTextToFile(const std::string& path, const std::string& text);
   static bool ConfirmDirectory(const std::string& dir);
+  // A plain file copied atomically (flushed or not); any thread, logs nothing.
+  static bool CopyLocalFile(const std::string& src, const std::string& dest, bool flush, std::string& error);
+  // The log line of a failed copy out of the shipped data.
+  static std::string CopyFailureText(const std::string& error, const std::string& src, const std::string& dest);
   // The text before the last "." anywhere in full_name; all of it without one.
   static std::string GetPathWithoutExtension(const std::string& full_name);
   // "\" becomes "/"; then the text after the last occurrence of root_path, less
@@ -82,5 +86,4 @@ class FileHelper {
   static bool Writable(const char* operation, const std::string& path);
   static bool WriteBytes(const char* operation, const std::string& path, std::span<const uint8_t> bytes,
                          int64_t length, bool createFolder);
-  static bool CopyLocalFile(const std::string& src, const std::string& dest);
 };

@@ -12,4 +12,6 @@ class AppSandbox {
   static bool Allows(const std::string& operation, const std::string& path);
   // True when `inner` resolves to `outer` or to something below it.
   static bool IsSameOrInside(const std::string& inner, const std::string& outer);
+  // True when `inner` resolves to something below `outer`, never `outer` itself.
+  static bool IsStrictlyInside(const std::string& inner, const std::string& outer);
 };

@@ -33,7 +33,7 @@ bool WriteAll(int fd, const char* data, size_t size) {
 
 // Runs fill on a fresh temporary file beside path, then renames it over path.
 bool Replace(const std::string& path, const std::function<bool(int fd, std::string& error)>& fill,
-             std::string& error) {
+             std::string& error, bool flush = true) {
   static std::atomic<unsigned> counter{0};
   const std::string temp =
       path + ".tmp" + Engine::Format::Int(::getpid()) + "_" + Engine::Format::UInt(counter.fetch_add(1));
@@ -43,7 +43,7 @@ bool Replace(const std::string& path, const std::function<bool(int fd, std::stri
     return false;
   }
   bool ok = fill(fd, error);
-  if (ok && ::fsync(fd) != 0) {
+  if (ok && flush && ::fsync(fd) != 0) {
     error = ErrnoText("cannot flush " + temp);
     ok = false;
   }
@@ -78,7 +78,7 @@ bool AtomicFile::Write(const std::string& path, std::string_view bytes, std::str
       error);
 }
 
-bool AtomicFile::Copy(const std::string& from, const std::string& path, std::string& error) {
+bool AtomicFile::Copy(const std::string& from, const std::string& path, std::string& error, bool flush) {
   int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
   if (in < 0) {
     error = ErrnoText("cannot open " + from);
@@ -87,22 +87,34 @@ bool AtomicFile::Copy(const std::string& from, const std::string& path, std::str
   bool ok = Replace(
       path,
       [&](int fd, std::string& err) {
-        std::vector<char> buffer(kCopyBuffer);
-        for (;;) {
-          ssize_t n = ::read(in, buffer.data(), buffer.size());
+        // The kernel copies without a round trip through this process where it
+        // can; other file systems (or a folder given as source) fall back to reads.
+        std::vector<char> buffer;
+        for (bool kernelCopy = true;;) {
+          ssize_t n = -1;
+          if (kernelCopy) {
+            n = ::copy_file_range(in, nullptr, fd, nullptr, kCopyBuffer * 16, 0);
+            if (n < 0 && errno != EINTR) {
+              kernelCopy = false;
+              continue;
+            }
+          } else {
+            buffer.resize(kCopyBuffer);
+            n = ::read(in, buffer.data(), buffer.size());
+            if (n > 0 && !WriteAll(fd, buffer.data(), static_cast<size_t>(n))) {
+              err = ErrnoText("cannot write " + path);
+              return false;
+            }
+          }
           if (n < 0 && errno == EINTR) continue;
           if (n < 0) {
             err = ErrnoText("cannot read " + from);
             return false;
           }
           if (n == 0) return true;
-          if (!WriteAll(fd, buffer.data(), static_cast<size_t>(n))) {
-            err = ErrnoText("cannot write " + path);
-            return false;
-          }
         }
       },
-      error);
+      error, flush);
   ::close(in);
   return ok;
 }

@@ -12,8 +12,10 @@ class AtomicFile {
  public:
   // False with the reason in error; the folder of path must exist.
   static bool Write(const std::string& path, std::string_view bytes, std::string& error);
-  // Copies the file at from to path the same way.
-  static bool Copy(const std::string& from, const std::string& path, std::string& error);
+  // Copies the file at from to path the same way. Without flush the bytes may
+  // still sit in the page cache when the call returns (for bulk copies that a
+  // marker of their own guards): the rename is still all or nothing.
+  static bool Copy(const std::string& from, const std::string& path, std::string& error, bool flush = true);
 };
 
 }  // namespace Engine
