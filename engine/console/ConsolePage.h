@@ -1,0 +1,10 @@
+#pragma once
+#include <string>
+
+namespace Engine {
+
+// The console's one page: the log as it arrives and a box for text to run.
+// It speaks to the server through GET /log and POST /run.
+const std::string& ConsolePage();
+
+}  // namespace Engine
