@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "app/FolderServer.h"
 #include "app/Pack.h"
 #include "app/Runner.h"
 
@@ -11,7 +12,8 @@ static int Usage() {
                "                       [--script FILE] [--at \"FRAME EVENT ...\"]\n"
                "  events: native TEXT | message OBJECT METHOD [ARG] | key CODE|escape|menu |\n"
                "          background | foreground | focus true|false | quit\n"
-               "       arbo pack SRC OUT [--list FILE]   (FILE: SRC/pack.json by default)\n");
+               "       arbo pack SRC OUT [--list FILE]   (FILE: SRC/pack.json by default)\n"
+               "       arbo serve DIR [--port N]         (N: 0, a free port, by default)\n");
   return 2;
 }
 
@@ -32,6 +34,15 @@ int main(int argc, char** argv) {
     int code = Arbo::RunPack({args.begin() + 1, args.end()}, error);
     if (code == 2) {
       std::fprintf(stderr, "arbo pack: %s\n", error.c_str());
+      return Usage();
+    }
+    return code;
+  }
+  if (args[0] == "serve") {
+    std::string error;
+    int code = Arbo::RunServe({args.begin() + 1, args.end()}, error);
+    if (code == 2) {
+      std::fprintf(stderr, "arbo serve: %s\n", error.c_str());
       return Usage();
     }
     return code;

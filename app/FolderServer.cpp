@@ -1,0 +1,166 @@
+#include "app/FolderServer.h"
+
+#include <fcntl.h>
+#include <httplib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <thread>
+
+#include "engine/core/Format.h"
+#include "framework/AppSandbox.h"
+
+namespace fs = std::filesystem;
+
+namespace Arbo {
+namespace {
+
+std::string HttpDate(time_t t) {
+  std::tm tm{};
+  gmtime_r(&t, &tm);
+  char text[64];
+  std::strftime(text, sizeof text, "%a, %d %b %Y %H:%M:%S GMT", &tm);
+  return text;
+}
+
+time_t ParseHttpDate(const std::string& text) {
+  std::tm tm{};
+  if (!strptime(text.c_str(), "%a, %d %b %Y %H:%M:%S GMT", &tm)) return -1;
+  return timegm(&tm);
+}
+
+// An open file shared by the response's provider calls; closed with the last one.
+struct OpenFile {
+  int fd = -1;
+  ~OpenFile() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+}  // namespace
+
+struct FolderServer::Impl {
+  std::string root;
+  httplib::Server server;
+  std::thread thread;
+  int port = 0;
+
+  void Serve(const httplib::Request& req, httplib::Response& res) {
+    const std::string relative = req.path.empty() ? std::string() : req.path.substr(1);
+    const std::string file = (fs::path(root) / relative).string();
+    auto open = std::make_shared<OpenFile>();
+    struct stat st {};
+    if (relative.find("..") != std::string::npos || !AppSandbox::IsStrictlyInside(file, root) ||
+        (open->fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC)) < 0 || ::fstat(open->fd, &st) != 0 ||
+        !S_ISREG(st.st_mode)) {
+      res.status = 404;
+      res.set_content("Not Found", "text/plain");
+      return;
+    }
+    res.set_header("Last-Modified", HttpDate(st.st_mtime));
+    if (req.has_header("If-Modified-Since")) {
+      const time_t since = ParseHttpDate(req.get_header_value("If-Modified-Since"));
+      if (since != -1 && st.st_mtime <= since) {
+        res.status = 304;
+        return;
+      }
+    }
+    // The library answers a Range itself from a provider of known length.
+    res.set_content_provider(
+        static_cast<size_t>(st.st_size), "application/octet-stream",
+        [open](size_t offset, size_t length, httplib::DataSink& sink) {
+          char buffer[64 * 1024];
+          const ssize_t n = ::pread(open->fd, buffer, std::min(length, sizeof buffer), static_cast<off_t>(offset));
+          return n > 0 && sink.write(buffer, static_cast<size_t>(n));
+        });
+  }
+};
+
+FolderServer::FolderServer(std::string root) : mImpl(std::make_unique<Impl>()) {
+  std::error_code ec;
+  fs::path absolute = fs::absolute(root, ec);
+  mImpl->root = ec ? root : absolute.lexically_normal().string();
+  // Without the library's default SO_REUSEPORT a second server on the port fails
+  // to start instead of silently taking half the requests.
+  mImpl->server.set_socket_options([](socket_t sock) {
+    int yes = 1;
+    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  });
+  mImpl->server.Get(".*", [this](const httplib::Request& req, httplib::Response& res) { mImpl->Serve(req, res); });
+}
+
+FolderServer::~FolderServer() { Stop(); }
+
+bool FolderServer::Start(int port, std::string& error) {
+  std::error_code ec;
+  if (!fs::is_directory(mImpl->root, ec)) {
+    error = "no folder " + mImpl->root;
+    return false;
+  }
+  mImpl->port = port == 0 ? mImpl->server.bind_to_any_port("127.0.0.1")
+                          : (mImpl->server.bind_to_port("127.0.0.1", port) ? port : -1);
+  if (mImpl->port <= 0) {
+    error = "cannot listen on 127.0.0.1:" + Engine::Format::Int(port);
+    mImpl->port = 0;
+    return false;
+  }
+  mImpl->thread = std::thread([this] { mImpl->server.listen_after_bind(); });
+  return true;
+}
+
+void FolderServer::Stop() {
+  if (!mImpl->thread.joinable()) return;
+  mImpl->server.stop();
+  mImpl->thread.join();
+  mImpl->port = 0;
+}
+
+int FolderServer::port() const { return mImpl->port; }
+
+namespace {
+volatile std::sig_atomic_t gStop = 0;
+void OnSignal(int) { gStop = 1; }
+}  // namespace
+
+int RunServe(const std::vector<std::string>& args, std::string& error) {
+  std::string folder;
+  int port = 0;
+  for (size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "--port" && i + 1 < args.size()) {
+      char* end = nullptr;
+      const long value = std::strtol(args[++i].c_str(), &end, 10);
+      if (!end || *end || value < 0 || value > 65535) {
+        error = "bad port " + args[i];
+        return 2;
+      }
+      port = static_cast<int>(value);
+    } else if (folder.empty() && args[i].rfind("--", 0) != 0) {
+      folder = args[i];
+    } else {
+      error = "unknown argument " + args[i];
+      return 2;
+    }
+  }
+  if (folder.empty()) {
+    error = "no folder to serve";
+    return 2;
+  }
+  FolderServer server(folder);
+  if (!server.Start(port, error)) {
+    std::fprintf(stderr, "arbo serve: %s\n", error.c_str());
+    return 1;
+  }
+  std::signal(SIGINT, OnSignal);
+  std::signal(SIGTERM, OnSignal);
+  std::printf("http://127.0.0.1:%s/\n", Engine::Format::Int(server.port()).c_str());
+  std::fflush(stdout);
+  while (!gStop) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  server.Stop();
+  return 0;
+}
+
+}  // namespace Arbo
