@@ -4,7 +4,9 @@
 #include "content/AssetBundleManager.h"
 #include "content/AssetBundlePromiseLoads.h"
 #include "content/AssetBundleSubGameManager.h"
+#include "content/ContentLua.h"
 #include "content/ContentTypes.h"
+#include "content/LocalGameStateInfo.h"
 #include "engine/core/Transform.h"
 #include "engine/render/Camera.h"
 #include "engine/skeleton/SkeletonDataAsset.h"
@@ -27,6 +29,9 @@ void WireApp() {
   RegisterFrameworkTypes();
   RegisterFrameworkLua();
   RegisterContentTypes();
+  RegisterContentLua();
+  // The one-time cache wipe also clears the picture folders of the sub-games the local state knows.
+  AssetBundleManager::GetGameListFunc = [] { return MainApp::LocalGameStateInfo::Instance()->GetGameList(); };
   // A blocking load that finds no package starts its fetch in the background.
   AssetBundlePromiseLoads::InstallBackgroundFetch<AssetBundleManager>();
   AssetBundlePromiseLoads::InstallBackgroundFetch<AssetBundleSubGameManager>();

@@ -34,6 +34,8 @@ inline const std::vector<Target>& Targets() {
       {"launch copying 500 packages / cp -r (time, lim 1/0.8)", "BM_LaunchCopy500Packages/iterations:3/real_time",
        "BM_CopyTreeTool500Packages/iterations:3/real_time", 1.25},
       {"1 MiB asset from a loaded package / plain file read", "BM_PackageLoadAsset1MiB", "BM_PlainFileRead1MiB", 2.0},
+      {"download 512 MiB / curl -o (time ratio, lim 1/0.9)", "BM_WebRequestDownload512MiB/iterations:3/real_time",
+       "BM_CurlTool512MiB/iterations:3/real_time", 1.11},
   };
   return targets;
 }

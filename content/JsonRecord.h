@@ -16,6 +16,7 @@
 #include <stdexcept>
 #include <string>
 #include <tuple>
+#include <type_traits>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -33,6 +34,8 @@ template <class T>
 using List = std::optional<std::vector<T>>;
 template <class R>
 using Table = std::optional<OrderedTable<std::shared_ptr<R>>>;
+// A table of texts by name.
+using TextTable = std::optional<OrderedTable<std::string>>;
 
 struct Error : std::runtime_error {
   using std::runtime_error::runtime_error;
@@ -61,10 +64,18 @@ void Read(const Json& j, uint32_t& v, const std::string& where);
 void Read(const Json& j, float& v, const std::string& where);
 void Read(const Json& j, std::string& v, const std::string& where);
 void Read(const Json& j, std::optional<std::string>& v, const std::string& where);
+// Enumerations are stored as their number.
+template <class E>
+  requires std::is_enum_v<E>
+void Read(const Json& j, E& v, const std::string& where) {
+  std::underlying_type_t<E> raw{};
+  Read(j, raw, where);
+  v = static_cast<E>(raw);
+}
 template <class T>
 void Read(const Json& j, List<T>& v, const std::string& where);
-template <class R>
-void Read(const Json& j, std::optional<OrderedTable<std::shared_ptr<R>>>& v, const std::string& where);
+template <class V>
+void Read(const Json& j, std::optional<OrderedTable<V>>& v, const std::string& where);
 template <Record R>
 void Read(const Json& j, std::shared_ptr<R>& v, const std::string& where);
 template <Record R>
@@ -104,19 +115,19 @@ void Read(const Json& j, List<T>& v, const std::string& where) {
   v = std::move(items);
 }
 
-template <class R>
-void Read(const Json& j, std::optional<OrderedTable<std::shared_ptr<R>>>& v, const std::string& where) {
+template <class V>
+void Read(const Json& j, std::optional<OrderedTable<V>>& v, const std::string& where) {
   if (j.is_null()) {
     v.reset();
     return;
   }
   if (!j.is_object()) Fail(where, "an object", j);
-  OrderedTable<std::shared_ptr<R>> table;
+  OrderedTable<V> table;
   for (auto it = j.begin(); it != j.end(); ++it) {
     if (it.value().is_null()) continue;
-    std::shared_ptr<R> record;
-    Read(it.value(), record, where + "[\"" + it.key() + "\"]");
-    table.Set(it.key(), std::move(record));
+    V value{};
+    Read(it.value(), value, where + "[\"" + it.key() + "\"]");
+    table.Set(it.key(), std::move(value));
   }
   v = std::move(table);
 }
@@ -149,10 +160,15 @@ inline Json Write(uint32_t v) { return v; }
 Json Write(float v);
 inline Json Write(const std::string& v) { return v; }
 inline Json Write(const std::optional<std::string>& v) { return v ? Json(*v) : Json(nullptr); }
+template <class E>
+  requires std::is_enum_v<E>
+Json Write(E v) {
+  return Write(static_cast<std::underlying_type_t<E>>(v));
+}
 template <class T>
 Json Write(const List<T>& v);
-template <class R>
-Json Write(const std::optional<OrderedTable<std::shared_ptr<R>>>& v);
+template <class V>
+Json Write(const std::optional<OrderedTable<V>>& v);
 template <Record R>
 Json Write(const std::shared_ptr<R>& v);
 template <Record R>
@@ -178,11 +194,11 @@ Json Write(const List<T>& v) {
   return out;
 }
 
-template <class R>
-Json Write(const std::optional<OrderedTable<std::shared_ptr<R>>>& v) {
+template <class V>
+Json Write(const std::optional<OrderedTable<V>>& v) {
   if (!v) return nullptr;
   Json out = Json::object();
-  for (const auto& [key, record] : *v) out[key] = Write(record);
+  for (const auto& [key, value] : *v) out[key] = Write(value);
   return out;
 }
 

@@ -16,6 +16,7 @@ struct ScreenState : RuntimeService {
   float dpi = 0;
   int width = kDefaultWidth;
   int height = kDefaultHeight;
+  int sleepTimeout = Screen::SystemSetting;
 };
 }  // namespace
 
@@ -38,6 +39,14 @@ void Screen::SetResolution(int width, int height) {
   ScreenState& state = Runtime::Get().Service<ScreenState>();
   state.width = width;
   state.height = height;
+}
+
+int Screen::sleepTimeout() {
+  return Runtime::Exists() ? Runtime::Get().Service<ScreenState>().sleepTimeout : SystemSetting;
+}
+
+void Screen::SetSleepTimeout(int seconds) {
+  if (Runtime::Exists()) Runtime::Get().Service<ScreenState>().sleepTimeout = seconds;
 }
 
 }  // namespace Engine

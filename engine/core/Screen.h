@@ -16,6 +16,12 @@ class Screen {
   static int height();
   // Sizes below 1 are refused (logged) and the current size stays.
   static void SetResolution(int width, int height);
+
+  // How long the display stays lit without input, in seconds, or one of these.
+  static constexpr int NeverSleep = -1;
+  static constexpr int SystemSetting = -2;  // the start value
+  static int sleepTimeout();
+  static void SetSleepTimeout(int seconds);
 };
 
 }  // namespace Engine

@@ -29,6 +29,10 @@ uint32_t Crc32(const std::vector<uint8_t>& bytes) {
 
 // ---------------------------------------------------------------- base
 
+bool DownloadHandler::ReceiveResponse(long responseCode, int64_t contentLength, const WebHeaders&, std::string& error) {
+  return Start(responseCode, contentLength > 0 ? static_cast<uint64_t>(contentLength) : 0, error);
+}
+
 bool DownloadHandler::Start(long, uint64_t, std::string&) { return true; }
 bool DownloadHandler::Finish(std::string&) { return true; }
 bool DownloadHandler::Deliver(std::string&) { return true; }

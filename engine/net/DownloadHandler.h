@@ -5,24 +5,33 @@
 #include <string>
 #include <vector>
 
+#include "engine/net/TransferOutcome.h"
+
 namespace Engine {
 
 class AssetBundle;
 class PackageArchive;
 
 // Takes in a request's body. The request calls the handler on its worker thread:
-// Start once before the first piece (or before Finish when the body is empty), Receive
-// for each piece, then Finish when the transfer succeeded or Fail when it did not; then
-// Deliver on the main thread just before the request counts as done. Read a handler's
-// results on the main thread once its request is done.
+// ReceiveResponse once when the final response's headers arrived (before any body),
+// Receive for each piece, then Finish when the transfer succeeded or Fail when it did
+// not, then Complete with the outcome whatever it was; then Deliver on the main thread
+// just before the request counts as done. Read a handler's results on the main thread
+// once its request is done, or take them in Complete on the worker.
 class DownloadHandler {
  public:
   virtual ~DownloadHandler() = default;
   // Each false ends the request with DataProcessingError and the error text.
+  // contentLength is -1 when the response declares none (a chunked body). The default
+  // calls Start with the length (0 when unknown).
+  virtual bool ReceiveResponse(long responseCode, int64_t contentLength, const WebHeaders& headers,
+                               std::string& error);
   virtual bool Start(long responseCode, uint64_t expectedSize, std::string& error);
   virtual bool Receive(const uint8_t* data, size_t size, std::string& error) = 0;
   virtual bool Finish(std::string& error);
   virtual void Fail() {}
+  // Worker thread, once, last: the outcome as the request will show it (before Deliver).
+  virtual void Complete(const TransferOutcome& /*outcome*/) {}
   virtual bool Deliver(std::string& error);
 };
 

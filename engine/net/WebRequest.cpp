@@ -8,6 +8,7 @@
 #include "engine/assets/BackgroundJobs.h"
 #include "engine/core/Log.h"
 #include "engine/core/Runtime.h"
+#include "engine/net/ServerConnections.h"
 #include "engine/net/WebTransfer.h"
 
 namespace Engine {
@@ -140,23 +141,36 @@ std::shared_ptr<WebRequestAsyncOperation> WebRequest::SendWebRequest() {
   transfer->body = mBody;
   transfer->timeout = std::max(0, timeout);
   transfer->redirectLimit = std::max(0, redirectLimit);
+  transfer->responseTimeoutMs = std::max(0, responseTimeoutMilliseconds);
+  transfer->inactivityTimeoutMs = std::max(0, inactivityTimeoutMilliseconds);
+  transfer->maxReceiveBytesPerSecond = std::max<int64_t>(0, maxReceiveBytesPerSecond);
   // A request without a handler still needs one to take the body in.
   if (!mHandler) mHandler = std::make_shared<DownloadHandlerBuffer>();
   transfer->handler = mHandler;
   mTransfer = transfer;
   auto op = std::make_shared<WebRequestAsyncOperation>(shared_from_this());
   mOperation = op;
-  WebRequests::Get().Track(op, transfer);
-  BackgroundJobs::Get().Run([transfer, weakOp = std::weak_ptr<WebRequestAsyncOperation>(op)](BackgroundJobs& jobs) {
-    transfer->Run(jobs);
-    jobs.Post([transfer, weakOp] {
-      transfer->Publish();
-      if (auto op = weakOp.lock()) {
-        op->SetProgress(1.0f);
-        op->Complete();
-      }
+  std::weak_ptr<WebRequestAsyncOperation> weakOp = op;
+  auto start = [transfer, weakOp] {
+    if (auto held = weakOp.lock()) WebRequests::Get().Track(held, transfer);
+    BackgroundJobs::Get().Run([transfer, weakOp](BackgroundJobs& jobs) {
+      transfer->Run(jobs);
+      jobs.Post([transfer, weakOp] {
+        transfer->Publish();
+        if (auto op = weakOp.lock()) {
+          op->SetProgress(1.0f);
+          op->Complete();
+        }
+      });
     });
-  });
+  };
+  // The services and workers belong to the main thread; a worker's send (a download
+  // restarted from its own callback) starts there at the next frame.
+  Runtime& runtime = Runtime::Get();
+  if (runtime.IsMainThread())
+    start();
+  else
+    runtime.Post(start);
   return op;
 }
 
@@ -182,8 +196,14 @@ std::string WebRequest::GetResponseHeader(const std::string& name) const {
   return it == headers.end() ? std::string() : it->second;
 }
 
-const std::map<std::string, std::string>& WebRequest::GetResponseHeaders() const {
+const WebHeaders& WebRequest::GetResponseHeaders() const {
   return isDone() ? mTransfer->shown.headers : NotSent().headers;
 }
+
+WebRequestStop WebRequest::stop() const { return isDone() ? mTransfer->shown.stop : WebRequestStop::None; }
+
+void WebRequest::SetMaxConnectionsPerServer(int limit) { ServerConnections::SetLimit(limit); }
+
+int WebRequest::maxConnectionsPerServer() { return ServerConnections::limit(); }
 
 }  // namespace Engine

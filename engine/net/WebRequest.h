@@ -8,10 +8,9 @@
 
 #include "engine/core/AsyncOperation.h"
 #include "engine/net/DownloadHandler.h"
+#include "engine/net/TransferOutcome.h"
 
 namespace Engine {
-
-enum class WebRequestResult { InProgress, Success, ConnectionError, ProtocolError, DataProcessingError };
 
 class WebRequest;
 struct WebTransfer;
@@ -29,8 +28,9 @@ class WebRequestAsyncOperation final : public AsyncOperation {
 // A web request (docs/architecture.md, "engine/net"): http and https through libcurl
 // with certificate checks, file:/// URLs and plain local paths read from disk. The
 // transfer runs on a worker thread; its outcome is handed to the main thread, so
-// isDone turns true at the start of a frame. Main thread only, but Abort (any thread).
-// Destroying a request in flight aborts it.
+// isDone turns true at the start of a frame. Main thread only, but SendWebRequest and
+// Abort (any thread; a request sent off the main thread starts at the start of the next
+// frame). Destroying a request in flight aborts it.
 class WebRequest : public std::enable_shared_from_this<WebRequest> {
  public:
   ~WebRequest();
@@ -58,6 +58,19 @@ class WebRequest : public std::enable_shared_from_this<WebRequest> {
 
   int timeout = 0;         // seconds for the whole transfer; 0: none
   int redirectLimit = 32;  // redirects followed; one more fails the request
+  // From sending until the final response's headers; 0: none. Ends in ConnectionError
+  // "No response within the time-out".
+  int responseTimeoutMilliseconds = 0;
+  // Longest time without a byte of headers or body; 0: none. Ends in ConnectionError
+  // "No data within the inactivity time-out".
+  int inactivityTimeoutMilliseconds = 0;
+  // Body bytes per second, as an average over the transfer; 0: no limit.
+  int64_t maxReceiveBytesPerSecond = 0;
+
+  // Process-wide limit of simultaneous transfers per server (ServerConnections);
+  // below 1: none.
+  static void SetMaxConnectionsPerServer(int limit);
+  static int maxConnectionsPerServer();
 
   // Starts the transfer; a second call logs an error and answers the first operation.
   std::shared_ptr<WebRequestAsyncOperation> SendWebRequest();
@@ -73,7 +86,9 @@ class WebRequest : public std::enable_shared_from_this<WebRequest> {
   float downloadProgress() const;  // 0..1; 0 while the length is unknown, 1 once done well
   // By name in any case; empty when absent. Headers of the last response (after redirects).
   std::string GetResponseHeader(const std::string& name) const;
-  const std::map<std::string, std::string>& GetResponseHeaders() const;
+  const WebHeaders& GetResponseHeaders() const;
+  // Why the transfer was stopped early (an abort, a time-out); None otherwise.
+  WebRequestStop stop() const;
 
  private:
   WebRequest(std::string url, std::string method);

@@ -4,11 +4,13 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 
 #include "engine/assets/BackgroundJobs.h"
 #include "engine/core/Format.h"
+#include "engine/net/ServerConnections.h"
 
 namespace Engine {
 namespace {
@@ -17,6 +19,7 @@ namespace fs = std::filesystem;
 using Result = WebRequestResult;
 
 constexpr size_t kFileChunk = 64 * 1024;
+constexpr long kReceiveBuffer = 128 * 1024;  // curl's pieces; bigger ones cost fewer calls
 
 std::string Lower(std::string text) {
   std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
@@ -82,6 +85,17 @@ std::string CurlErrorText(CURLcode code, const char* detail) {
   return detail && *detail ? detail : curl_easy_strerror(code);
 }
 
+using Clock = std::chrono::steady_clock;
+
+const char* StopText(WebRequestStop stop) {
+  switch (stop) {
+    case WebRequestStop::ResponseTimeout: return "No response within the time-out";
+    case WebRequestStop::InactivityTimeout: return "No data within the inactivity time-out";
+    case WebRequestStop::Timeout: return "Request timeout";
+    default: return "Request aborted";
+  }
+}
+
 // What the curl callbacks share for one transfer.
 struct CurlContext {
   CurlContext(WebTransfer& t, const BackgroundJobs& j, CURL* c) : transfer(t), jobs(j), curl(c) {}
@@ -89,30 +103,67 @@ struct CurlContext {
   const BackgroundJobs& jobs;
   CURL* curl;
   bool started = false;
+  bool responded = false;
   bool handlerFailed = false;
+  WebRequestStop stop = WebRequestStop::None;
+  // The speed limit: a piece that comes early is paused until its time.
+  bool paused = false;
+  bool resuming = false;
+  Clock::time_point resumeAt;
+  uint64_t accepted = 0;
+  Clock::time_point sent = Clock::now();
+  Clock::time_point lastActivity = sent;
   std::string handlerError;
   std::string statusLine;
-  std::map<std::string, std::string> headers;
+  WebHeaders headers;
 
   bool StartHandler() {
-    if (started) return true;
+    if (started) return !handlerFailed;
     started = true;
     long code = 0;
     curl_off_t length = -1;
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &code);
     curl_easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
-    if (!transfer.handler->Start(code, length > 0 ? static_cast<uint64_t>(length) : 0, handlerError)) {
+    if (!transfer.handler->ReceiveResponse(code, length >= 0 ? static_cast<int64_t>(length) : -1, headers,
+                                           handlerError)) {
       handlerFailed = true;
       return false;
     }
     return true;
+  }
+
+  // Whether the transfer must end now, and why (kept in stop).
+  bool Overdue() {
+    if (stop != WebRequestStop::None) return true;
+    auto now = Clock::now();
+    auto over = [&now](Clock::time_point since, long ms) { return ms > 0 && now - since > std::chrono::milliseconds(ms); };
+    if (transfer.aborted.load() || jobs.stopping())
+      stop = WebRequestStop::Aborted;
+    else if (!responded && over(sent, transfer.responseTimeoutMs))
+      stop = WebRequestStop::ResponseTimeout;
+    else if (over(lastActivity, transfer.inactivityTimeoutMs))
+      stop = WebRequestStop::InactivityTimeout;
+    return stop != WebRequestStop::None;
   }
 };
 
 size_t OnBody(char* data, size_t size, size_t count, void* user) {
   auto& c = *static_cast<CurlContext*>(user);
   size_t bytes = size * count;
+  c.lastActivity = Clock::now();
   if (!c.StartHandler()) return CURL_WRITEFUNC_ERROR;
+  if (int64_t limit = c.transfer.maxReceiveBytesPerSecond; limit > 0 && !c.resuming) {
+    // Each piece waits until the bytes before it fit the average.
+    auto due = c.sent + std::chrono::nanoseconds(static_cast<int64_t>(
+                            static_cast<double>(c.accepted) * 1e9 / static_cast<double>(limit)));
+    if (c.lastActivity < due) {
+      c.paused = true;
+      c.resumeAt = due;
+      return CURL_WRITEFUNC_PAUSE;
+    }
+  }
+  c.resuming = false;
+  c.accepted += bytes;
   if (!c.transfer.handler->Receive(reinterpret_cast<const uint8_t*>(data), bytes, c.handlerError)) {
     c.handlerFailed = true;
     return CURL_WRITEFUNC_ERROR;
@@ -124,11 +175,21 @@ size_t OnBody(char* data, size_t size, size_t count, void* user) {
 size_t OnHeader(char* data, size_t size, size_t count, void* user) {
   auto& c = *static_cast<CurlContext*>(user);
   size_t bytes = size * count;
+  c.lastActivity = Clock::now();
   std::string line = Trim(std::string(data, bytes));
   if (line.rfind("HTTP/", 0) == 0) {  // a new response (after a redirect or a 100 Continue)
     c.statusLine = line;
     c.headers.clear();
-  } else if (size_t colon = line.find(':'); colon != std::string::npos && colon > 0) {
+  } else if (line.empty() && !c.statusLine.empty() && !c.started) {
+    // The end of a response's headers: the final one unless curl goes on (1xx, a redirect).
+    long code = 0;
+    curl_easy_getinfo(c.curl, CURLINFO_RESPONSE_CODE, &code);
+    bool redirect = code >= 300 && code < 400 && c.headers.count("location");
+    if (code >= 200 && !redirect) {
+      c.responded = true;
+      if (!c.StartHandler()) return 0;
+    }
+  } else if (size_t colon = line.find(':'); colon != std::string::npos && colon > 0 && !c.started) {
     std::string name = Lower(Trim(line.substr(0, colon))), value = Trim(line.substr(colon + 1));
     auto [it, fresh] = c.headers.emplace(name, value);
     if (!fresh) it->second += ", " + value;
@@ -138,23 +199,68 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user) {
 
 int OnProgress(void* user, curl_off_t total, curl_off_t now, curl_off_t, curl_off_t) {
   auto& c = *static_cast<CurlContext*>(user);
-  if (c.transfer.aborted.load() || c.jobs.stopping()) return 1;
+  if (c.Overdue()) return 1;
   if (total > 0) c.transfer.progress.store(std::min(1.0f, static_cast<float>(now) / static_cast<float>(total)));
   return 0;
+}
+
+// Runs one easy handle to its end; a multi handle lets the wait be cut short for
+// aborts and time-outs that the progress callback is not called for.
+CURLcode Perform(CURL* curl, CurlContext& context) {
+  CURLM* multi = curl_multi_init();
+  if (!multi) return CURLE_OUT_OF_MEMORY;
+  curl_multi_add_handle(multi, curl);
+  CURLcode code = CURLE_OK;
+  for (;;) {
+    int running = 0;
+    if (curl_multi_perform(multi, &running) != CURLM_OK) {
+      code = CURLE_RECV_ERROR;
+      break;
+    }
+    if (running == 0) {
+      int queued = 0;
+      while (CURLMsg* msg = curl_multi_info_read(multi, &queued))
+        if (msg->msg == CURLMSG_DONE) code = msg->data.result;
+      break;
+    }
+    if (context.Overdue()) {
+      code = CURLE_ABORTED_BY_CALLBACK;
+      break;
+    }
+    int waitMs = 50;
+    if (context.paused) {
+      auto now = Clock::now();
+      if (now >= context.resumeAt) {
+        context.paused = false;
+        context.resuming = true;
+        curl_easy_pause(curl, CURLPAUSE_CONT);  // hands the held piece over again
+        continue;
+      }
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(context.resumeAt - now).count() + 1;
+      waitMs = static_cast<int>(std::min<int64_t>(waitMs, left));
+    }
+    curl_multi_poll(multi, nullptr, 0, waitMs, nullptr);
+  }
+  curl_multi_remove_handle(multi, curl);
+  curl_multi_cleanup(multi);
+  return code;
 }
 
 }  // namespace
 
 bool WebTransfer::Stopped(const BackgroundJobs& jobs) const { return aborted.load() || jobs.stopping(); }
 
-void WebTransfer::Fail(Result result, std::string error) {
+void WebTransfer::Fail(Result result, std::string error, WebRequestStop stop) {
   handler->Fail();
   outcome.result = result;
   outcome.error = std::move(error);
+  outcome.stop = stop;
 }
 
 void WebTransfer::Run(const BackgroundJobs& jobs) {
-  if (StartsWith(url, "http://") || StartsWith(url, "https://"))
+  if (Stopped(jobs))  // aborted before its worker began
+    Fail(Result::ConnectionError, StopText(WebRequestStop::Aborted), WebRequestStop::Aborted);
+  else if (StartsWith(url, "http://") || StartsWith(url, "https://"))
     RunHttp(jobs);
   else if (StartsWith(url, "file://"))
     RunFile(PathOfFileUrl(url), jobs);
@@ -162,9 +268,15 @@ void WebTransfer::Run(const BackgroundJobs& jobs) {
     Fail(Result::ConnectionError, "Unsupported protocol");
   else
     RunFile(url, jobs);
+  handler->Complete(outcome);
 }
 
 void WebTransfer::RunHttp(const BackgroundJobs& jobs) {
+  auto slot = std::make_unique<ServerConnections::Slot>();
+  if (!slot->Acquire(url, [this, &jobs] { return Stopped(jobs); })) {
+    Fail(Result::ConnectionError, StopText(WebRequestStop::Aborted), WebRequestStop::Aborted);
+    return;
+  }
   CURL* curl = curl_easy_init();
   if (!curl) {
     Fail(Result::ConnectionError, "Cannot start a transfer");
@@ -184,6 +296,11 @@ void WebTransfer::RunHttp(const BackgroundJobs& jobs) {
   curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
   curl_easy_setopt(curl, CURLOPT_MAXREDIRS, std::max(0L, redirectLimit));
   if (timeout > 0) curl_easy_setopt(curl, CURLOPT_TIMEOUT, timeout);
+  // Under a speed limit, pieces of a tenth of a second keep the average close to it.
+  long buffer = kReceiveBuffer;
+  if (maxReceiveBytesPerSecond > 0)
+    buffer = static_cast<long>(std::clamp<int64_t>(maxReceiveBytesPerSecond / 10, 1024, kReceiveBuffer));
+  curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, buffer);
   curl_easy_setopt(curl, CURLOPT_HTTPHEADER, list);
   curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, detail);
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, OnBody);
@@ -203,9 +320,11 @@ void WebTransfer::RunHttp(const BackgroundJobs& jobs) {
     }
   }
 
-  CURLcode code = curl_easy_perform(curl);
+  CURLcode code = Perform(curl, context);
+  slot.reset();  // the connection is done with; what follows is our own work
   curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &outcome.responseCode);
-  outcome.headers = std::move(context.headers);
+  outcome.headers = context.headers;
+  outcome.responded = context.responded;
   if (code == CURLE_OK && outcome.responseCode >= 400) {
     context.StartHandler();
     Fail(Result::ProtocolError,
@@ -223,7 +342,9 @@ void WebTransfer::RunHttp(const BackgroundJobs& jobs) {
   } else if (context.handlerFailed) {
     Fail(Result::DataProcessingError, context.handlerError);
   } else if (code == CURLE_ABORTED_BY_CALLBACK) {
-    Fail(Result::ConnectionError, "Request aborted");
+    Fail(Result::ConnectionError, StopText(context.stop), context.stop);
+  } else if (code == CURLE_OPERATION_TIMEDOUT) {
+    Fail(Result::ConnectionError, StopText(WebRequestStop::Timeout), WebRequestStop::Timeout);
   } else {
     Fail(Result::ConnectionError, CurlErrorText(code, detail));
   }
@@ -243,8 +364,9 @@ void WebTransfer::RunFile(const std::string& path, const BackgroundJobs& jobs) {
     return;
   }
   outcome.responseCode = 200;
+  outcome.responded = true;
   std::string error;
-  if (!handler->Start(200, size, error)) {
+  if (!handler->ReceiveResponse(200, static_cast<int64_t>(size), {}, error)) {
     Fail(Result::DataProcessingError, error);
     return;
   }
@@ -252,7 +374,7 @@ void WebTransfer::RunFile(const std::string& path, const BackgroundJobs& jobs) {
   uint64_t read = 0;
   while (in) {
     if (Stopped(jobs)) {
-      Fail(Result::ConnectionError, "Request aborted");
+      Fail(Result::ConnectionError, StopText(WebRequestStop::Aborted), WebRequestStop::Aborted);
       return;
     }
     in.read(reinterpret_cast<char*>(chunk.data()), static_cast<std::streamsize>(chunk.size()));

@@ -7,19 +7,12 @@
 #include <utility>
 #include <vector>
 
+#include "engine/net/TransferOutcome.h"
 #include "engine/net/WebRequest.h"
 
 namespace Engine {
 
 class BackgroundJobs;
-
-// What a transfer ended with.
-struct TransferOutcome {
-  WebRequestResult result = WebRequestResult::InProgress;
-  long responseCode = 0;
-  std::string error;
-  std::map<std::string, std::string> headers;  // lower-case names
-};
 
 // The state a request shares with its worker, so that neither outlives what it
 // touches: the request may be destroyed while the worker still runs.
@@ -31,6 +24,9 @@ struct WebTransfer {
   std::vector<uint8_t> body;
   long timeout = 0;
   long redirectLimit = 32;
+  long responseTimeoutMs = 0;
+  long inactivityTimeoutMs = 0;
+  int64_t maxReceiveBytesPerSecond = 0;
   std::shared_ptr<DownloadHandler> handler;
 
   // Any thread.
@@ -53,7 +49,7 @@ struct WebTransfer {
  private:
   void RunHttp(const BackgroundJobs& jobs);
   void RunFile(const std::string& path, const BackgroundJobs& jobs);
-  void Fail(WebRequestResult result, std::string error);
+  void Fail(WebRequestResult result, std::string error, WebRequestStop stop = WebRequestStop::None);
   bool Stopped(const BackgroundJobs& jobs) const;
 };
 

@@ -9,9 +9,9 @@
 #include <fstream>
 #include <map>
 #include <mutex>
-#include <sstream>
 #include <stdexcept>
 #include <thread>
+#include <vector>
 
 #include "engine/core/Format.h"
 
@@ -21,11 +21,27 @@ namespace {
 struct Rule {
   int status = 0;
   int stallMs = 0;
+  size_t stallAt = 0;
+  int delayMs = 0;
   size_t cutAfter = SIZE_MAX;
   size_t declaredLength = SIZE_MAX;
+  size_t shortRange = SIZE_MAX;
   bool chunked = false;
   std::string redirectTo;
 };
+
+constexpr size_t kPiece = 64 * 1024;
+
+// The start of "bytes=<start>-..."; false for anything else.
+bool RangeStart(const std::string& header, size_t& start) {
+  if (header.rfind("bytes=", 0) != 0) return false;
+  long long value = 0;
+  size_t dash = header.find('-', 6);
+  if (dash == std::string::npos || !Engine::Format::TryParseInt(header.substr(6, dash - 6), value) || value < 0)
+    return false;
+  start = static_cast<size_t>(value);
+  return true;
+}
 
 std::string HttpDate(time_t t) {
   std::tm tm{};
@@ -53,6 +69,7 @@ struct TestHttpServer::Impl {
   std::map<std::string, Rule> rules;
   std::map<std::string, int> counts;
   std::map<std::string, httplib::Headers> lastHeaders;
+  std::map<std::string, uint64_t> bytesSent;
 
   template <class F>
   void Change(const std::string& path, F change) {
@@ -69,13 +86,53 @@ struct TestHttpServer::Impl {
   }
 
   // Sleeps in slices so that a stop or a client that went away ends the wait.
-  bool Wait(int ms, httplib::DataSink& sink) const {
+  bool Wait(int ms, httplib::DataSink* sink) const {
     auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     while (std::chrono::steady_clock::now() < end) {
-      if (stopping.load() || !sink.is_writable()) return false;
+      if (stopping.load() || (sink && !sink->is_writable())) return false;
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return true;
+  }
+
+  // Streams the file from disk, so that a large one costs no memory and no copy.
+  struct Body {
+    std::ifstream in;
+    std::vector<char> piece = std::vector<char>(kPiece);
+    bool stalled = false;
+  };
+
+  void Count(const std::string& path, int64_t bytes) {
+    std::lock_guard<std::mutex> lock(mutex);
+    bytesSent[path] += static_cast<uint64_t>(bytes);
+  }
+
+  // Writes up to n bytes of the file from offset; false when the client went away.
+  bool Send(Body& body, const std::string& path, size_t offset, size_t n, httplib::DataSink& sink) {
+    body.in.clear();
+    body.in.seekg(static_cast<std::streamoff>(offset));
+    body.in.read(body.piece.data(), static_cast<std::streamsize>(std::min(n, body.piece.size())));
+    size_t got = static_cast<size_t>(body.in.gcount());
+    if (got == 0) return false;
+    // Counted before the write: the client may have it all before the write returns.
+    Count(path, static_cast<int64_t>(got));
+    if (sink.write(body.piece.data(), got)) return true;
+    Count(path, -static_cast<int64_t>(got));
+    return false;
+  }
+
+  // The provider of a body of the file between offsets, with the rule's stall and cut.
+  bool Provide(Body& body, const Rule& rule, const std::string& path, size_t offset, size_t length, size_t size,
+               httplib::DataSink& sink) {
+    if (!body.stalled && rule.stallMs > 0 && offset >= rule.stallAt) {
+      body.stalled = true;
+      if (!Wait(rule.stallMs, &sink)) return false;
+    }
+    size_t end = std::min(size, rule.cutAfter);
+    if (offset >= end) return false;  // closes the connection mid-body
+    // Up to the stall point first, so that the stall comes exactly there.
+    size_t limit = !body.stalled && rule.stallMs > 0 && rule.stallAt > offset ? rule.stallAt - offset : length;
+    return Send(body, path, offset, std::min({length, end - offset, limit}), sink);
   }
 
   void ServeFile(const httplib::Request& req, httplib::Response& res, const Rule& rule) {
@@ -94,54 +151,81 @@ struct TestHttpServer::Impl {
         return;
       }
     }
-    auto body = std::make_shared<std::string>();
-    {
-      std::ifstream in(file, std::ios::binary);
-      std::stringstream ss;
-      ss << in.rdbuf();
-      *body = ss.str();
-    }
+    const size_t size = static_cast<size_t>(st.st_size);
+    auto body = std::make_shared<Body>();
+    body->in.open(file, std::ios::binary);
     const std::string type = "application/octet-stream";
+    const std::string path = req.path;
     if (rule.chunked) {
-      res.set_chunked_content_provider(type, [this, body, rule](size_t offset, httplib::DataSink& sink) {
-        if (offset == 0 && rule.stallMs > 0 && !Wait(rule.stallMs, sink)) return false;
-        size_t end = std::min(body->size(), rule.cutAfter);
-        if (offset >= end) {
-          if (end < body->size()) return false;
+      res.set_chunked_content_provider(type, [this, body, rule, path, size](size_t offset, httplib::DataSink& sink) {
+        if (offset >= std::min(size, rule.cutAfter)) {
+          if (offset < size) return false;
           sink.done();
           return true;
         }
-        size_t n = std::min<size_t>(end - offset, 4096);
-        return sink.write(body->data() + offset, n);
+        return Provide(*body, rule, path, offset, size - offset, size, sink);
       });
       return;
     }
-    if (rule.stallMs == 0 && rule.cutAfter == SIZE_MAX && rule.declaredLength == SIZE_MAX) {
-      res.set_content(*body, type);  // the library applies a Range itself
+    size_t start = 0;
+    if (RangeStart(req.get_header_value("Range"), start) && start >= size && size > 0) {
+      const_cast<httplib::Request&>(req).ranges.clear();
+      res.status = 416;  // as servers answer a range that begins past the end
+      res.set_header("Content-Range", "bytes */" + Engine::Format::UInt(size));
       return;
     }
-    size_t declared = rule.declaredLength == SIZE_MAX ? body->size() : rule.declaredLength;
-    auto stalled = std::make_shared<bool>(false);
-    res.set_content_provider(declared, type, [this, body, rule, stalled](size_t offset, size_t length, httplib::DataSink& sink) {
-      if (!*stalled && rule.stallMs > 0) {
-        *stalled = true;
-        if (!Wait(rule.stallMs, sink)) return false;
-      }
-      size_t end = std::min(body->size(), rule.cutAfter);
-      if (offset >= end) return false;  // closes the connection mid-body
-      size_t n = std::min({length, end - offset, size_t{4096}});
-      return sink.write(body->data() + offset, n);
+    if (rule.shortRange != SIZE_MAX && RangeStart(req.get_header_value("Range"), start) && start < size) {
+      size_t n = std::min(rule.shortRange, size - start);
+      // The answer is made here; the library must not apply the range a second time.
+      const_cast<httplib::Request&>(req).ranges.clear();
+      res.status = 206;
+      res.set_header("Content-Range", "bytes " + Engine::Format::UInt(start) + "-" +
+                                          Engine::Format::UInt(start + n - 1) + "/" + Engine::Format::UInt(size));
+      res.set_content_provider(n, type, [this, body, rule, path, start, size](size_t offset, size_t length,
+                                                                             httplib::DataSink& sink) {
+        return Provide(*body, rule, path, start + offset, length, size, sink);
+      });
+      return;
+    }
+    // The library applies a Range to the provider itself (offsets from the file's start).
+    size_t declared = rule.declaredLength == SIZE_MAX ? size : rule.declaredLength;
+    res.set_content_provider(declared, type, [this, body, rule, path, size](size_t offset, size_t length,
+                                                                          httplib::DataSink& sink) {
+      return Provide(*body, rule, path, offset, length, size, sink);
     });
+  }
+
+  // POST: the body back, or the path's Fail status; its Stall comes before the body.
+  void Echo(const httplib::Request& req, httplib::Response& res) {
+    Rule rule = Seen(req);
+    if (rule.status != 0) {
+      res.status = rule.status;
+      res.set_content("status " + Engine::Format::Int(rule.status), "text/plain");
+      return;
+    }
+    if (rule.stallMs == 0) {
+      res.set_content(req.body, "application/octet-stream");
+      return;
+    }
+    auto body = std::make_shared<std::string>(req.body);
+    res.set_content_provider(body->size(), "application/octet-stream",
+                             [this, body, rule](size_t offset, size_t length, httplib::DataSink& sink) {
+                               if (offset == 0 && !Wait(rule.stallMs, &sink)) return false;
+                               return sink.write(body->data() + offset, length);
+                             });
   }
 
   void Handle(const httplib::Request& req, httplib::Response& res) {
     Rule rule = Seen(req);
+    if (rule.delayMs > 0 && !Wait(rule.delayMs, nullptr)) return;
     if (!rule.redirectTo.empty()) {
       res.status = 302;
       res.set_header("Location", "http://127.0.0.1:" + Engine::Format::Int(port) + rule.redirectTo);
       return;
     }
     if (rule.status != 0) {
+      // The status as told, also to a Range request (the library would answer 416).
+      const_cast<httplib::Request&>(req).ranges.clear();
       res.status = rule.status;
       res.set_content("status " + Engine::Format::Int(rule.status), "text/plain");
       return;
@@ -155,10 +239,7 @@ TestHttpServer::TestHttpServer(std::filesystem::path root) : mImpl(std::make_uni
   impl.root = std::move(root);
   impl.server.set_keep_alive_timeout(1);
   impl.server.Get(".*", [&impl](const httplib::Request& req, httplib::Response& res) { impl.Handle(req, res); });
-  impl.server.Post(".*", [&impl](const httplib::Request& req, httplib::Response& res) {
-    impl.Seen(req);
-    res.set_content(req.body, "application/octet-stream");
-  });
+  impl.server.Post(".*", [&impl](const httplib::Request& req, httplib::Response& res) { impl.Echo(req, res); });
   impl.port = impl.server.bind_to_any_port("127.0.0.1");
   if (impl.port <= 0) throw std::runtime_error("the test server cannot bind a port");
   impl.thread = std::thread([&impl] { impl.server.listen_after_bind(); });
@@ -180,8 +261,17 @@ std::string TestHttpServer::Url(const std::string& path) const {
 void TestHttpServer::Fail(const std::string& path, int status) {
   mImpl->Change(path, [status](Rule& r) { r.status = status; });
 }
-void TestHttpServer::Stall(const std::string& path, int milliseconds) {
-  mImpl->Change(path, [milliseconds](Rule& r) { r.stallMs = milliseconds; });
+void TestHttpServer::Stall(const std::string& path, int milliseconds, size_t atOffset) {
+  mImpl->Change(path, [milliseconds, atOffset](Rule& r) {
+    r.stallMs = milliseconds;
+    r.stallAt = atOffset;
+  });
+}
+void TestHttpServer::Delay(const std::string& path, int milliseconds) {
+  mImpl->Change(path, [milliseconds](Rule& r) { r.delayMs = milliseconds; });
+}
+void TestHttpServer::ShortRange(const std::string& path, size_t bytes) {
+  mImpl->Change(path, [bytes](Rule& r) { r.shortRange = bytes; });
 }
 void TestHttpServer::CutAfter(const std::string& path, size_t bytes) {
   mImpl->Change(path, [bytes](Rule& r) { r.cutAfter = bytes; });
@@ -205,6 +295,12 @@ int TestHttpServer::RequestCount(const std::string& path) const {
   std::lock_guard<std::mutex> lock(mImpl->mutex);
   auto it = mImpl->counts.find(path);
   return it == mImpl->counts.end() ? 0 : it->second;
+}
+
+uint64_t TestHttpServer::BytesSent(const std::string& path) const {
+  std::lock_guard<std::mutex> lock(mImpl->mutex);
+  auto it = mImpl->bytesSent.find(path);
+  return it == mImpl->bytesSent.end() ? 0 : it->second;
 }
 
 std::string TestHttpServer::LastRequestHeader(const std::string& path, const std::string& name) const {

@@ -2,6 +2,7 @@
 // A local HTTP server for tests: serves a folder on 127.0.0.1 at a free port from
 // construction to destruction, and misbehaves per path on request.
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -11,8 +12,10 @@ namespace ArboTest {
 class TestHttpServer {
  public:
   // Files answer 200 with Last-Modified; If-Modified-Since gives 304 when the file is
-  // not newer; a Range header gives 206 with Content-Range. Missing files answer 404.
-  // POST to any path answers 200 with the request body.
+  // not newer; a Range header gives 206 with Content-Range (416 when it begins past the
+  // end). Missing files answer 404.
+  // POST to any path answers 200 with the request body (a path's Fail status instead;
+  // its Stall before the body).
   explicit TestHttpServer(std::filesystem::path root);
   ~TestHttpServer();
   TestHttpServer(const TestHttpServer&) = delete;
@@ -22,10 +25,16 @@ class TestHttpServer {
   // "http://127.0.0.1:<port>" + path ("/a/b.txt").
   std::string Url(const std::string& path) const;
 
-  // Modes of one path; they combine (a stalled, cut transfer) until Reset.
+  // Modes of one path; they combine (a stalled, cut transfer) until Reset. Body offsets
+  // count from the start of the file, also in an answer to a Range request.
   void Fail(const std::string& path, int status);             // answer this status, no file
-  void Stall(const std::string& path, int milliseconds);      // wait after the headers, before the body
+  // Wait after the headers, before the body byte at that offset (0: before any body).
+  void Stall(const std::string& path, int milliseconds, size_t atOffset = 0);
+  void Delay(const std::string& path, int milliseconds);      // wait before answering at all
   void CutAfter(const std::string& path, size_t bytes);       // close the connection after that much body
+  // Answer a Range request with only this many bytes from its start (a correct
+  // Content-Range for them, the file's whole length after the "/").
+  void ShortRange(const std::string& path, size_t bytes);
   void WrongLength(const std::string& path, size_t declared); // declare this Content-Length, send the file
   void Chunked(const std::string& path);                      // chunked transfer, no length
   void Redirect(const std::string& from, const std::string& to);  // 302 to Url(to)
@@ -33,6 +42,8 @@ class TestHttpServer {
 
   // Requests seen for a path (any method), and a header of the last one ("" if none).
   int RequestCount(const std::string& path) const;
+  // Body bytes written for a path over all its requests.
+  uint64_t BytesSent(const std::string& path) const;
   std::string LastRequestHeader(const std::string& path, const std::string& name) const;
 
  private:

@@ -1,0 +1,141 @@
+#include "content/SummaryModel.h"
+
+#include <memory>
+#include <string>
+
+#include "content/ContentPath.h"
+#include "content/SimpleJsonReader.h"
+#include "engine/core/Application.h"
+#include "engine/core/Log.h"
+#include "engine/net/Network.h"
+#include "engine/net/WebRequest.h"
+#include "engine/storage/PlayerPrefs.h"
+#include "framework/CommonRequests.h"
+#include "framework/QVUtils.h"
+#include "framework/SettingReader.h"
+
+namespace MainApp {
+
+namespace {
+
+using Engine::Log;
+
+// What the catalogue reads of the settings asset; an app without one keeps the asset's defaults.
+struct CatalogueSettings {
+  bool useProductionServerInDebug = false;
+  Engine::SystemLanguage language = Engine::SystemLanguage::English;
+  bool staging = true;
+  bool usingServer = false;
+  bool needHotFix = true;
+
+  static CatalogueSettings Read() {
+    CatalogueSettings s;
+    if (const SettingAsset* asset = SettingReader::ScriptableObject()) {
+      s.useProductionServerInDebug = asset->isUseProductionServerInDebug;
+      s.language = asset->Language;
+      s.staging = asset->IsStaging;
+      s.usingServer = asset->IsUsingServer;
+      s.needHotFix = asset->IsNeedHotFix;
+    }
+    return s;
+  }
+};
+
+struct Language {
+  std::string query;      // the query value lang
+  std::string prefsKey;   // where the server's last catalogue is kept
+  std::string shipped;    // the shipped catalogue of the language
+};
+
+Language LanguageOf(Engine::SystemLanguage language) {
+  if (ContentPath::ToLower(Engine::SystemLanguageName(language)).find("chinese") != std::string::npos)
+    return {"chinese", "summaryJson_zh", "summary_zh.json"};
+  return {"english", "summaryJson_en", "summary_en.json"};
+}
+
+std::string RequestUrl(const CatalogueSettings& settings, const Language& language, const std::string& mainAppName) {
+  const std::string& base = Engine::Application::isDebugBuild() && !settings.useProductionServerInDebug
+                                ? SummaryModel::DEBUG_SERVER
+                                : SummaryModel::PRODUCTION_SERVER;
+  // Every value is escaped: an app name or a channel with "&" or "#" must not change the query.
+  auto q = [](const std::string& value) { return CommonRequests::EscapeQueryValue(value); };
+  return base + "/summary?p=" + q(SummaryModel::PLATFORM) + "&a=" + q(mainAppName) + "&lang=" + q(language.query) +
+         "&channel=" + q(QVUtils::GetChannelName()) + "&v=" + q(QVUtils::GetThisAppVerName()) +
+         "&t=" + q(settings.staging ? "1" : "0");
+}
+
+// Counts a load for as long as its routine lives (also when it is stopped).
+struct LoadCount {
+  explicit LoadCount(int& count) : mCount(count) { ++mCount; }
+  ~LoadCount() { --mCount; }
+  LoadCount(const LoadCount&) = delete;
+  LoadCount& operator=(const LoadCount&) = delete;
+  int& mCount;
+};
+
+}  // namespace
+
+Engine::Routine SummaryModel::Load(std::string mainAppName) {
+  LoadCount running(sLoadsRunning);
+  const CatalogueSettings settings = CatalogueSettings::Read();
+  const Language language = LanguageOf(settings.language);
+  const std::string url = RequestUrl(settings, language, mainAppName);
+  const std::string& key = language.prefsKey;
+
+  if (!url.empty() && settings.usingServer &&
+      Engine::Network::internetReachability() != Engine::NetworkReachability::NotReachable) {
+    Log::Info("REQUEST: " + url);
+    std::shared_ptr<Engine::WebRequest> request = Engine::WebRequest::Get(url);
+    request->timeout = TIMEOUT_SECONDS;
+    std::shared_ptr<Engine::WebRequestAsyncOperation> operation = request->SendWebRequest();
+    Engine::WaitFor done(operation);
+    co_await done;
+    std::string answer;
+    if (request->result() != Engine::WebRequestResult::Success)
+      Log::Error(request->error() + " url:" + url);
+    else
+      answer = request->text();
+    if (HandleJson(answer)) {
+      Engine::PlayerPrefs::SetString(key, answer);
+      Engine::PlayerPrefs::Save();
+      co_return;
+    }
+    Log::Warning("->" + url + "\n<-" + answer + "\n从网络下载数据失败，接下来尝试[" + key + "] PlayPrefs数据");
+  } else {
+    Log::Warning("尝试 [" + key + "] PlayPrefs数据");
+  }
+
+  std::string text = Engine::PlayerPrefs::GetString(key, "");
+  if (settings.needHotFix && HandleJson(text)) co_return;
+  Log::Warning("<-" + text + "\n从PlayPrefs读取失败，接下来尝试 [summaryJson] 读取PlayPrefs");
+  text = Engine::PlayerPrefs::GetString("summaryJson", "");
+  if (settings.needHotFix && HandleJson(text)) co_return;
+
+  Log::Warning("<-" + text + "\n从PlayPrefs读取失败，接下来尝试本地StreamingAssets -> " + language.shipped);
+  text = QVUtils::ReadStreamingAssetsFileAllText(language.shipped);
+  if (HandleJson(text)) co_return;
+  Log::Warning("<-" + text + "\n从StreamingAssets读取失败，接下来尝试本地StreamingAssets [summary.json]");
+  text = QVUtils::ReadStreamingAssetsFileAllText("summary.json");
+  if (HandleJson(text)) co_return;
+  Log::Error("No Summary GameInfo!");
+  isLoadFinish = true;
+}
+
+bool SummaryModel::HandleJson(const std::string& jsonContent) {
+  if (jsonContent.empty()) return false;
+  std::shared_ptr<SummaryModel> model = SimpleJsonReader::ReadFromString<SummaryModel>(jsonContent);
+  if (!model) return false;
+  Instance = model;
+  isLoadFinish = true;
+  if (model->hotfixInfo && AddHotfixTaskSlot)
+    AddHotfixTaskSlot(model->hotfixInfo->url.value_or(""), model->hotfixInfo->luaCmd.value_or(""));
+  if (RunHotfixTasksSlot) RunHotfixTasksSlot();
+  return true;
+}
+
+bool SummaryModel::DisabledThisInReview(const std::string& featureName) const {
+  if (!disableInReview || disableInReview->empty()) return false;
+  return disableInReview->find(featureName) != std::string::npos;
+}
+
+}  // namespace MainApp

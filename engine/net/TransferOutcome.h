@@ -1,0 +1,31 @@
+#pragma once
+#include <map>
+#include <string>
+
+namespace Engine {
+
+enum class WebRequestResult { InProgress, Success, ConnectionError, ProtocolError, DataProcessingError };
+
+// Why a transfer was stopped before its natural end; None when it was not.
+enum class WebRequestStop {
+  None,
+  Aborted,            // Abort, the request destroyed, or the runtime's teardown
+  Timeout,            // the whole transfer took longer than `timeout`
+  ResponseTimeout,    // no response headers within `responseTimeoutMilliseconds`
+  InactivityTimeout,  // no bytes for `inactivityTimeoutMilliseconds`
+};
+
+// Response headers by lower-case name; repeated headers are joined with ", ".
+using WebHeaders = std::map<std::string, std::string>;
+
+// What a transfer ended with.
+struct TransferOutcome {
+  WebRequestResult result = WebRequestResult::InProgress;
+  long responseCode = 0;
+  std::string error;
+  WebHeaders headers;
+  WebRequestStop stop = WebRequestStop::None;
+  bool responded = false;  // the final response's headers arrived
+};
+
+}  // namespace Engine
