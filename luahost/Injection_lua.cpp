@@ -1,0 +1,65 @@
+#include "luahost/Injection.h"
+
+#include <utility>
+#include <vector>
+
+#include "engine/lua/ClassBinder.h"
+#include "luahost/LuaHostLua.h"
+#include "luahost/ObjectValue_lua.h"
+
+namespace {
+
+using Engine::Lua::ClassBinder;
+using Values = std::vector<LuaObjectValue>;
+
+void BindValueType(lua_State* L, const std::string& path) {
+  Engine::Lua::BindEnumAt(L, path,
+                          {{"FloatValue", 0},
+                           {"IntValue", 1},
+                           {"StringValue", 2},
+                           {"Vector2Value", 3},
+                           {"Vector3Value", 4},
+                           {"AtlasValue", 5},
+                           {"AniCurveValue", 6},
+                           {"ObjectValue", 7},
+                           {"ListObjectValue", 8}});
+}
+
+template <ObjectValue::ObjectPtr Injection::*Member>
+void BindObjectField(ClassBinder<Injection>& binder, const std::string& name) {
+  binder.Property(name, [](const Injection& i) { return LuaObjectValue{i.*Member}; },
+                  [](Injection& i, LuaObjectValue v) { i.*Member = std::move(v.value); });
+}
+
+}  // namespace
+
+// Objects are engine-object userdata; vectors Engine.Vector2 / Engine.Vector3 values.
+void BindInjectionLua(Engine::Lua::LuaEnv& env) {
+  ClassBinder<Injection> binder(env, "Injection");
+  binder.Constructor([] { return Injection{}; })
+      .Field("remark", &Injection::remark)
+      .Field("name", &Injection::name)
+      .Field("valueType", &Injection::valueType)
+      .Field("strValue", &Injection::strValue)
+      .Field("intValue", &Injection::intValue)
+      .Field("floatValue", &Injection::floatValue)
+      .Field("vec2Value", &Injection::vec2Value)
+      .Field("vec3Value", &Injection::vec3Value)
+      .Field("listStrValue", &Injection::listStrValue)
+      .Property(
+          "listObjValue",
+          [](const Injection& i) {
+            Values out;
+            for (const auto& v : i.listObjValue) out.push_back({v});
+            return out;
+          },
+          [](Injection& i, Values values) {
+            i.listObjValue.clear();
+            for (auto& v : values) i.listObjValue.push_back(std::move(v.value));
+          });
+  BindObjectField<&Injection::objValue>(binder, "objValue");
+  BindObjectField<&Injection::atlasValue>(binder, "atlasValue");
+  // Both CS.ValueType and CS.Injection.ValueType name the kinds.
+  BindValueType(env.State(), "ValueType");
+  BindValueType(env.State(), "Injection.ValueType");
+}

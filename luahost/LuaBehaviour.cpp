@@ -1,0 +1,24 @@
+#include "luahost/LuaBehaviour.h"
+
+#include "content/AssetBundleSubGameManager.h"
+#include "content/ResourcesManager.h"
+#include "engine/core/Log.h"
+
+const Engine::TypeInfo& LuaBehaviour::StaticType() {
+  static const auto& t = Engine::TypeBuilder<LuaBehaviour>("LuaBehaviour").Done();
+  return t;
+}
+
+void LuaBehaviour::CheckAssetBundleManager() {
+  // The pattern first: under the others the manager is not needed, so not made.
+  if (!ResourcesManager::LoadPattern ||
+      ResourcesManager::LoadPattern->ResourcesLoadPatternEnum() != LoadPatternEnum::AssetBundle)
+    return;
+  AssetBundleSubGameManager* content = AssetBundleSubGameManager::Instance();
+  if (content && content->IsReady) return;
+  Engine::Log::Error("Error script started, as subapp's AssetBundle manager is not ready : " + GetName(), this);
+}
+
+void LuaBehaviour::SetMessager() {
+  if (SetMessagerSlot) SetMessagerSlot(*this);
+}

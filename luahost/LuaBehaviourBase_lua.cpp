@@ -1,0 +1,19 @@
+#include "luahost/LuaBehaviourBase.h"
+
+#include "engine/lua/ClassBinder.h"
+#include "luahost/LuaHostLua.h"
+
+void BindLuaBehaviourBaseLua(Engine::Lua::LuaEnv& env) {
+  using B = LuaBehaviourBase;
+  Engine::Lua::ClassBinder<B>(env, "LuaBehaviourBase")
+      .Field("luaScript", &B::luaScript)
+      .Field("sceneInjections", &B::sceneInjections)
+      .Field("injections", &B::injections)
+      .Field("scriptEnv", &B::scriptEnv)
+      .Field("returnScriptEnv", &B::returnScriptEnv)
+      .Method("ApplicationDidEnterBackground", &B::ApplicationDidEnterBackground)
+      .Method("ApplicationWillEnterForeground", &B::ApplicationWillEnterForeground)
+      .Method("GetTable", &B::GetTable)
+      .Method("AnimationCallback", &B::AnimationCallback)
+      .Method("SetScript", &B::SetScript);
+}

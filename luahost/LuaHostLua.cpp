@@ -1,0 +1,25 @@
+#include "luahost/LuaHostLua.h"
+
+#include "engine/lua/LuaExports.h"
+
+void RegisterLuaHostLua() {
+  using Binder = void (*)(Engine::Lua::LuaEnv&);
+  // Bases before the classes derived from them.
+  static constexpr struct {
+    const char* name;
+    Binder bind;
+  } kBinders[] = {
+      {"XLuaManager", &BindXLuaManagerLua},
+      {"XLuaManagerMain", &BindXLuaManagerMainLua},
+      {"Injection", &BindInjectionLua},
+      {"SceneInjections", &BindSceneInjectionsLua},
+      {"LuaBehaviourBase", &BindLuaBehaviourBaseLua},
+      {"LuaBehaviour", &BindLuaBehaviourLua},
+      {"LuaBehaviourMain", &BindLuaBehaviourMainLua},
+      {"PromiseArbo", &BindPromiseArboLua},
+      {"PromiseExtensions", &BindPromiseExtensionsLua},
+      {"LuaExtensions", &BindLuaExtensionsLua},
+      {"ArboEngineObjectExtention", &BindArboEngineObjectExtentionLua},
+  };
+  for (const auto& b : kBinders) Engine::Lua::LuaExports::Add(b.name, b.bind);
+}

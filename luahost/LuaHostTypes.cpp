@@ -1,0 +1,20 @@
+#include "luahost/LuaHostTypes.h"
+
+#include "luahost/LuaBehaviour.h"
+#include "luahost/LuaBehaviourMain.h"
+#include "luahost/LuaEnvStarter.h"
+#include "luahost/LuaUpdater.h"
+#include "luahost/SceneInjections.h"
+#include "luahost/XLuaManager.h"
+#include "luahost/XLuaManagerMain.h"
+
+void RegisterLuaHostTypes() {
+  LuaEnvStarter::StaticType();
+  XLuaManager::StaticType();
+  XLuaManagerMain::StaticType();
+  LuaUpdater::StaticType();
+  SceneInjections::StaticType();
+  LuaBehaviourBase::StaticType();
+  LuaBehaviour::StaticType();
+  LuaBehaviourMain::StaticType();
+}

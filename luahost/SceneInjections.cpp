@@ -1,0 +1,7 @@
+#include "luahost/SceneInjections.h"
+
+const Engine::TypeInfo& SceneInjections::StaticType() {
+  static const auto& t =
+      Engine::TypeBuilder<SceneInjections>("SceneInjections").Field("variables", &SceneInjections::variables).Done();
+  return t;
+}
