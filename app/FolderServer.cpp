@@ -8,10 +8,12 @@
 #include <csignal>
 #include <cstdio>
 #include <ctime>
+#include <optional>
 #include <filesystem>
 #include <thread>
 
 #include "engine/core/Format.h"
+#include "engine/net/HttpDate.h"
 #include "framework/AppSandbox.h"
 
 namespace fs = std::filesystem;
@@ -19,19 +21,6 @@ namespace fs = std::filesystem;
 namespace Arbo {
 namespace {
 
-std::string HttpDate(time_t t) {
-  std::tm tm{};
-  gmtime_r(&t, &tm);
-  char text[64];
-  std::strftime(text, sizeof text, "%a, %d %b %Y %H:%M:%S GMT", &tm);
-  return text;
-}
-
-time_t ParseHttpDate(const std::string& text) {
-  std::tm tm{};
-  if (!strptime(text.c_str(), "%a, %d %b %Y %H:%M:%S GMT", &tm)) return -1;
-  return timegm(&tm);
-}
 
 // An open file shared by the response's provider calls; closed with the last one.
 struct OpenFile {
@@ -61,10 +50,10 @@ struct FolderServer::Impl {
       res.set_content("Not Found", "text/plain");
       return;
     }
-    res.set_header("Last-Modified", HttpDate(st.st_mtime));
+    res.set_header("Last-Modified", Engine::HttpDate::Format(st.st_mtime));
     if (req.has_header("If-Modified-Since")) {
-      const time_t since = ParseHttpDate(req.get_header_value("If-Modified-Since"));
-      if (since != -1 && st.st_mtime <= since) {
+      const std::optional<time_t> since = Engine::HttpDate::Parse(req.get_header_value("If-Modified-Since"));
+      if (since && st.st_mtime <= *since) {
         res.status = 304;
         return;
       }

@@ -12,6 +12,7 @@
 #include "content/ContentPath.h"
 #include "engine/core/Application.h"
 #include "engine/core/Format.h"
+#include "engine/net/HttpDate.h"
 #include "engine/core/Log.h"
 #include "engine/core/Runtime.h"
 #include "engine/core/Screen.h"
@@ -56,17 +57,10 @@ std::string Padded(long long value, size_t width) {
 
 // The HTTP date of a local tick count; the earliest date-time stays 0001-01-01.
 std::string HttpDate(int64_t ticks) {
-  static const char* const kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
-  static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                        "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
   time_t utc = UtcOf(ticks);
   const time_t earliest = static_cast<time_t>(-kUnixEpochTicks / kTicksPerSecond);
   if (ticks == 0 || utc < earliest) utc = earliest;
-  std::tm t{};
-  gmtime_r(&utc, &t);
-  return std::string(kDays[t.tm_wday]) + ", " + Padded(t.tm_mday, 2) + " " + kMonths[t.tm_mon] + " " +
-         Padded(t.tm_year + 1900LL, 4) + " " + Padded(t.tm_hour, 2) + ":" + Padded(t.tm_min, 2) + ":" +
-         Padded(t.tm_sec, 2) + " GMT";
+  return Engine::HttpDate::Format(utc);
 }
 
 // A Last-Modified header as local ticks; the current time when absent or unreadable,
@@ -74,12 +68,7 @@ std::string HttpDate(int64_t ticks) {
 int64_t LastModifiedTicks(const Engine::WebHeaders& headers) {
   auto it = headers.find("last-modified");
   if (it != headers.end()) {
-    // The three date forms of HTTP/1.1.
-    for (const char* form : {"%a, %d %b %Y %H:%M:%S GMT", "%A, %d-%b-%y %H:%M:%S GMT", "%a %b %d %H:%M:%S %Y"}) {
-      std::tm t{};
-      const char* end = strptime(it->second.c_str(), form, &t);
-      if (end && *end == '\0') return LocalTicks(timegm(&t));
-    }
+    if (std::optional<time_t> utc = Engine::HttpDate::Parse(it->second)) return LocalTicks(*utc);
   }
   return LocalTicks(std::time(nullptr));
 }

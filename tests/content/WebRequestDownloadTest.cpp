@@ -1,4 +1,5 @@
 #include "content/WebRequestDownload.h"
+#include "engine/net/HttpDate.h"
 
 #include <sys/stat.h>
 
@@ -138,11 +139,7 @@ class WebRequestDownloadTest : public ArboTest::TestEngine {
   std::string ServerDate(const std::string& file = "data.bin") const {
     struct stat st {};
     stat((mWww / file).c_str(), &st);
-    std::tm t{};
-    gmtime_r(&st.st_mtime, &t);
-    char text[64];
-    std::strftime(text, sizeof text, "%a, %d %b %Y %H:%M:%S GMT", &t);
-    return text;
+    return Engine::HttpDate::Format(st.st_mtime);
   }
   // The server's copy changes: newer than any trailer written so far.
   void TouchServerFile(const std::string& file = "data.bin") {

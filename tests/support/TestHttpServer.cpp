@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <ctime>
+#include <optional>
 #include <fstream>
 #include <map>
 #include <mutex>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "engine/core/Format.h"
+#include "engine/net/HttpDate.h"
 
 namespace ArboTest {
 namespace {
@@ -43,19 +45,6 @@ bool RangeStart(const std::string& header, size_t& start) {
   return true;
 }
 
-std::string HttpDate(time_t t) {
-  std::tm tm{};
-  gmtime_r(&t, &tm);
-  char text[64];
-  std::strftime(text, sizeof text, "%a, %d %b %Y %H:%M:%S GMT", &tm);
-  return text;
-}
-
-time_t ParseHttpDate(const std::string& text) {
-  std::tm tm{};
-  if (!strptime(text.c_str(), "%a, %d %b %Y %H:%M:%S GMT", &tm)) return -1;
-  return timegm(&tm);
-}
 
 }  // namespace
 
@@ -143,10 +132,10 @@ struct TestHttpServer::Impl {
       res.set_content("Not Found", "text/plain");
       return;
     }
-    res.set_header("Last-Modified", HttpDate(st.st_mtime));
+    res.set_header("Last-Modified", Engine::HttpDate::Format(st.st_mtime));
     if (req.has_header("If-Modified-Since")) {
-      time_t since = ParseHttpDate(req.get_header_value("If-Modified-Since"));
-      if (since != -1 && st.st_mtime <= since) {
+      const std::optional<time_t> since = Engine::HttpDate::Parse(req.get_header_value("If-Modified-Since"));
+      if (since && st.st_mtime <= *since) {
         res.status = 304;
         return;
       }

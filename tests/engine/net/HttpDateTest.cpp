@@ -1,0 +1,23 @@
+#include "engine/net/HttpDate.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(HttpDate, FormatsAndReadsTheThreeForms) {
+  EXPECT_EQ(Engine::HttpDate::Format(784111777), "Sun, 06 Nov 1994 08:49:37 GMT");
+  const struct {
+    const char* text;
+    std::optional<time_t> utc;
+  } cases[] = {
+      {"Sun, 06 Nov 1994 08:49:37 GMT", 784111777},
+      {"Sunday, 06-Nov-94 08:49:37 GMT", 784111777},
+      {"Sun Nov  6 08:49:37 1994", 784111777},
+      {"Sun, 06 Nov 1994 08:49:37 GMT trailing", std::nullopt},
+      {"yesterday", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Engine::HttpDate::Parse(c.text), c.utc) << c.text;
+}
+
+}  // namespace
