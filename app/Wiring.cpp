@@ -4,9 +4,11 @@
 #include "content/AssetBundleManager.h"
 #include "content/AssetBundlePromiseLoads.h"
 #include "content/AssetBundleSubGameManager.h"
+#include "content/BackgroundResManager.h"
 #include "content/ContentLua.h"
 #include "content/ContentTypes.h"
 #include "content/LocalGameStateInfo.h"
+#include "content/SummaryModel.h"
 #include "engine/core/Transform.h"
 #include "engine/render/Camera.h"
 #include "engine/skeleton/SkeletonDataAsset.h"
@@ -15,6 +17,8 @@
 #include "engine/routine/MonoBehaviour.h"
 #include "framework/FrameworkLua.h"
 #include "framework/FrameworkTypes.h"
+#include "luahost/LuaHostLua.h"
+#include "luahost/LuaHostTypes.h"
 
 namespace Arbo {
 
@@ -30,11 +34,16 @@ void WireApp() {
   RegisterFrameworkLua();
   RegisterContentTypes();
   RegisterContentLua();
+  RegisterLuaHostTypes();
+  RegisterLuaHostLua();
   // The one-time cache wipe also clears the picture folders of the sub-games the local state knows.
   AssetBundleManager::GetGameListFunc = [] { return MainApp::LocalGameStateInfo::Instance()->GetGameList(); };
   // A blocking load that finds no package starts its fetch in the background.
   AssetBundlePromiseLoads::InstallBackgroundFetch<AssetBundleManager>();
   AssetBundlePromiseLoads::InstallBackgroundFetch<AssetBundleSubGameManager>();
+  // An accepted catalogue queues its hot-fix package and starts the background task loop.
+  MainApp::SummaryModel::AddHotfixTaskSlot = TAVRO::BackgroundResManager::AddTask;
+  MainApp::SummaryModel::RunHotfixTasksSlot = TAVRO::BackgroundResManager::Run;
   DemoReporter::StaticType();
 }
 

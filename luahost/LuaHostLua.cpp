@@ -20,6 +20,7 @@ void RegisterLuaHostLua() {
       {"PromiseExtensions", &BindPromiseExtensionsLua},
       {"LuaExtensions", &BindLuaExtensionsLua},
       {"ArboEngineObjectExtention", &BindArboEngineObjectExtentionLua},
+      {"GameManager", &BindGameManagerLua},
   };
   for (const auto& b : kBinders) Engine::Lua::LuaExports::Add(b.name, b.bind);
 }

@@ -22,3 +22,4 @@ void BindPromiseArboLua(Engine::Lua::LuaEnv& env);
 void BindPromiseExtensionsLua(Engine::Lua::LuaEnv& env);          // CS.PromiseExtensions (and the promise methods)
 void BindLuaExtensionsLua(Engine::Lua::LuaEnv& env);              // CS.LuaExtensions
 void BindArboEngineObjectExtentionLua(Engine::Lua::LuaEnv& env);  // CS.ArboEngineObjectExtention
+void BindGameManagerLua(Engine::Lua::LuaEnv& env);                // CS.GameManager

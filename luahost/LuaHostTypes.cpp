@@ -1,5 +1,8 @@
 #include "luahost/LuaHostTypes.h"
 
+#include "luahost/ArboGameLauncher.h"
+#include "luahost/GameLaunch.h"
+#include "luahost/GameManager.h"
 #include "luahost/LuaBehaviour.h"
 #include "luahost/LuaBehaviourMain.h"
 #include "luahost/LuaEnvStarter.h"
@@ -17,4 +20,7 @@ void RegisterLuaHostTypes() {
   LuaBehaviourBase::StaticType();
   LuaBehaviour::StaticType();
   LuaBehaviourMain::StaticType();
+  GameManager::StaticType();
+  GameLaunch::StaticType();
+  ArboGameLauncher::StaticType();
 }

@@ -1,0 +1,121 @@
+#include "luahost/GameLaunchRoutine.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "content/AssetBundleManager.h"
+#include "content/BackgroundResManager.h"
+#include "content/ILoadPattern.h"
+#include "content/ResourcesManager.h"
+#include "content/SceneResourcesManager.h"
+#include "engine/assets/GameObjectTemplate.h"
+#include "engine/assets/Instantiate.h"
+#include "engine/assets/Resources.h"
+#include "engine/console/DebugConsole.h"
+#include "engine/core/Application.h"
+#include "engine/core/Log.h"
+#include "framework/QVApplication.h"
+#include "framework/RuntimeDebug.h"
+#include "framework/SettingReader.h"
+#include "luahost/XLuaManager.h"
+#include "luahost/XLuaManagerMain.h"
+
+namespace GameLaunchRoutine {
+namespace {
+
+using Engine::Log;
+using Sequence = std::vector<CommandPosEnum>;
+
+const Sequence kLogSwitcherDefault = {CommandPosEnum::Right, CommandPosEnum::LeftBottom, CommandPosEnum::Right,
+                                      CommandPosEnum::LeftBottom, CommandPosEnum::Top};
+const Sequence kConsoleSwitcher = {CommandPosEnum::Bottom, CommandPosEnum::LeftTop, CommandPosEnum::Bottom,
+                                   CommandPosEnum::LeftTop, CommandPosEnum::Right};
+
+void RunInContainer(const std::string& text) {
+  if (XLuaManagerMain* host = XLuaManagerMain::Instance()) host->SafeDoString(text, true);
+}
+
+void RunInSubGame(const std::string& text) {
+  if (XLuaManager* host = XLuaManager::Instance()) host->SafeDoString(text, true);
+}
+
+void SwitchConsole(bool on, bool withLua) {
+  Log::SetEnabled(on);
+  if (on) {
+    Engine::DebugConsole::StartServer(Engine::DebugConsole::kDefaultPort, true);
+  } else {
+    Engine::DebugConsole::StopServer();
+  }
+  if (!withLua) return;
+  // A runner answers "DONE" also when its text failed: the failure is logged.
+  Engine::DebugConsole::RegisterLuaRunners(
+      [](const std::string& text) {
+        RunInContainer(text);
+        return std::string("DONE");
+      },
+      [](const std::string& text) {
+        RunInSubGame(text);
+        return std::string("DONE");
+      },
+      "LUA:");
+}
+
+}  // namespace
+
+Engine::Routine Run(Options options) {
+  if (!QVApplication::AppInstance()) {
+    if (auto root = Engine::Resources::Load<Engine::GameObjectTemplate>("Prefabs/_TGLibraryArbo_")) {
+      Engine::Instantiate(*root);
+    } else {
+      Log::Error("GameLaunch: the built-in template Prefabs/_TGLibraryArbo_ is missing");
+    }
+  }
+  SettingAsset* settings = SettingReader::ScriptableObject();
+  if (settings) settings->IsNeedHotFix = true;
+
+  const bool fromPackages = (settings && settings->isLoadFromAssetBundle) || !Engine::Application::isEditor();
+  if (fromPackages) {
+    SceneResourcesManager::LoadPattern = std::make_shared<AssetBundleLoadPattern>();
+    ResourcesManager::LoadPattern = std::make_shared<AssetBundleLoadPattern>();
+  } else {
+    SceneResourcesManager::LoadPattern = std::make_shared<DefaultLoadPattern>();
+    ResourcesManager::LoadPattern = std::make_shared<DefaultLoadPattern>();
+  }
+
+  // Ready or failed alike: the routine goes on either way.
+  Engine::WaitUntil launched([] {
+    AssetBundleManager* main = AssetBundleManager::Instance();
+    return !main || main->WaitForLaunch();
+  });
+  co_await launched;
+
+  if (options.withLua) TAVRO::BackgroundResManager::SetLuaExecutor(&RunInContainer);
+  Engine::Routine deployed = TAVRO::BackgroundResManager::CheckTaskFinished();
+  co_await deployed;
+
+  auto launch = std::dynamic_pointer_cast<Engine::GameObjectTemplate>(
+      ResourcesManager::LoadMainAppResource(&Engine::GameObjectTemplate::StaticType(), "Prefabs/GameLaunch.prefab"));
+  if (!launch) {
+    Log::Error("GameLaunch: the template Prefabs/GameLaunch.prefab could not be loaded");
+    co_return;
+  }
+  Engine::Instantiate(*launch);
+
+  const bool logEnabled = settings && settings->IsLogEnabled;
+  Log::Error(logEnabled ? "SettingAsset中日志已开启，上线包请关闭！！" : "SettingAsset中日志已关闭，需要调试请打开！！");
+  Log::SetEnabled(logEnabled);
+  if (options.promotionLogStep) options.promotionLogStep();
+
+  if (settings) {
+    if (settings->CommandPostions.empty()) settings->CommandPostions = kLogSwitcherDefault;
+    if (!settings->CommandPostions.empty())
+      RuntimeDebug::CreateRuntimeCommand("LogSwitcher", settings->CommandPostions, [](bool on) { Log::SetEnabled(on); });
+  }
+  const bool withLua = options.withLua;
+  RuntimeDebug::CreateRuntimeCommand("ConsoleServerSwitcher", kConsoleSwitcher,
+                                     [withLua](bool on) { SwitchConsole(on, withLua); });
+  if (options.promotionCallbackStep) options.promotionCallbackStep();
+}
+
+}  // namespace GameLaunchRoutine
