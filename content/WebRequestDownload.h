@@ -119,6 +119,8 @@ class WebRequestDownload {
   // The wait for the response, and the longest pause in the body, in milliseconds
   // (TIMEOUT_TIME unless a caller needs another).
   int32_t timeoutTime = TIMEOUT_TIME;
+  // Set for content that carries code: a redirect may lead only to https.
+  bool httpsRedirectsOnly = false;
 
   // Stores the URL base. Certificates are checked by the HTTP client's standard
   // validation (engine/net), so there is nothing to install here.

@@ -58,6 +58,9 @@ class WebRequest : public std::enable_shared_from_this<WebRequest> {
 
   int timeout = 0;         // seconds for the whole transfer; 0: none
   int redirectLimit = 32;  // redirects followed; one more fails the request
+  // Redirects only to https: for content that carries code, which must not be
+  // steered onto a plain connection.
+  bool httpsRedirectsOnly = false;
   // From sending until the final response's headers; 0: none. Ends in ConnectionError
   // "No response within the time-out".
   int responseTimeoutMilliseconds = 0;

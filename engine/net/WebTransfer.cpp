@@ -292,7 +292,7 @@ void WebTransfer::RunHttp(const BackgroundJobs& jobs) {
   curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
   // Only web schemes, also after a redirect: a server must not make us read local files.
   curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, httpsRedirectsOnly ? "https" : "http,https");
   curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
   curl_easy_setopt(curl, CURLOPT_MAXREDIRS, std::max(0L, redirectLimit));
   if (timeout > 0) curl_easy_setopt(curl, CURLOPT_TIMEOUT, timeout);

@@ -24,6 +24,7 @@ struct WebTransfer {
   std::vector<uint8_t> body;
   long timeout = 0;
   long redirectLimit = 32;
+  bool httpsRedirectsOnly = false;
   long responseTimeoutMs = 0;
   long inactivityTimeoutMs = 0;
   int64_t maxReceiveBytesPerSecond = 0;
