@@ -92,14 +92,6 @@ TEST_F(WebRequestTest, TheOutcomeIsHandedOverAtTheStartOfAFrame) {
   EXPECT_EQ(request->SendWebRequest(), op);
   EXPECT_TRUE(LogContains("was already sent"));
   EXPECT_EQ(mServer->RequestCount("/hello.txt"), 1);
-
-  // Content that carries code may be redirected only onto https.
-  const int before = mServer->RequestCount("/b");
-  auto secure = WebRequest::Get(mServer->Url("/a"));
-  secure->httpsRedirectsOnly = true;
-  Fetch(secure);
-  EXPECT_EQ(secure->result(), Result::ConnectionError);
-  EXPECT_EQ(mServer->RequestCount("/b"), before);  // the plain http redirect was not followed
 }
 
 TEST_F(WebRequestTest, ErrorStatusesAreProtocolErrorsThatKeepTheBody) {
@@ -149,6 +141,14 @@ TEST_F(WebRequestTest, RedirectsAreFollowedUpToTheLimit) {
     }
   }
   EXPECT_EQ(mServer->RequestCount("/hello.txt"), 1);
+
+  // Content that carries code may be redirected only onto https.
+  const int before = mServer->RequestCount("/b");
+  auto secure = WebRequest::Get(mServer->Url("/a"));
+  secure->httpsRedirectsOnly = true;
+  Fetch(secure);
+  EXPECT_EQ(secure->result(), Result::ConnectionError);
+  EXPECT_EQ(mServer->RequestCount("/b"), before);  // the plain http redirect was not followed
 }
 
 TEST_F(WebRequestTest, ATimeoutEndsAStalledTransfer) {
