@@ -4,6 +4,7 @@
 
 #include "engine/assets/AssetBundleManifest.h"
 #include "engine/assets/BackgroundJobs.h"
+#include "engine/assets/GameObjectTemplate.h"
 #include "engine/assets/Resources.h"
 #include "engine/core/Log.h"
 #include "engine/core/Runtime.h"
@@ -41,7 +42,7 @@ class LoadedPackages final : public RuntimeService {
       const PackageArchive::SceneEntry* scene = bundle->archive()->FindScene(name);
       if (!scene) continue;
       // The builder reads the entry when the load runs; the package may be unloaded by then.
-      return [archive = bundle->archive(), entry = scene->entry,
+      return [archive = bundle->archive(), package = std::weak_ptr<AssetBundle>(bundle), entry = scene->entry,
               source = bundle->name() + ":" + scene->entry.path](Scene&) {
         std::vector<uint8_t> bytes;
         std::string error;
@@ -49,7 +50,7 @@ class LoadedPackages final : public RuntimeService {
           Log::Error("Cannot read " + Quoted(source) + ": " + error);
           return false;
         }
-        return Resources::BuildScene(bytes, source);
+        return Resources::BuildScene(bytes, source, package.lock());
       };
     }
     return {};
@@ -181,10 +182,13 @@ std::shared_ptr<Asset> AssetBundle::Held(const Entry& entry) const {
 std::shared_ptr<Object> AssetBundle::Keep(const Entry& entry, std::shared_ptr<Asset> asset, const TypeInfo& type) {
   if (!asset) return nullptr;
   auto& slot = mLoaded[entry.path];
-  if (auto held = slot.lock())
+  if (auto held = slot.lock()) {
     asset = held;
-  else
+  } else {
     slot = asset;
+    // Its asset references look in this package first.
+    if (auto* made = dynamic_cast<GameObjectTemplate*>(asset.get())) made->SetPackage(weak_from_this());
+  }
   if (!asset->GetType().IsA(type)) return nullptr;
   return asset;
 }

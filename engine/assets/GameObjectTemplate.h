@@ -8,6 +8,8 @@
 
 namespace Engine {
 
+class AssetBundle;
+
 // An object template ("prefab"): the description of one object tree in our JSON
 // object format (docs/formats.md). Instantiate (Instantiate.h) makes live objects of it.
 class GameObjectTemplate final : public Asset {
@@ -24,10 +26,15 @@ class GameObjectTemplate final : public Asset {
 
   const nlohmann::json& root() const { return mRoot; }
   const std::string& source() const { return mSource; }
+  // The content package the template was loaded from, while it lives (none for a
+  // built-in one); Instantiate resolves the template's asset references there first.
+  std::shared_ptr<AssetBundle> package() const { return mPackage.lock(); }
+  void SetPackage(std::weak_ptr<AssetBundle> package) { mPackage = std::move(package); }
 
  private:
   nlohmann::json mRoot = nlohmann::json::object();
   std::string mSource;
+  std::weak_ptr<AssetBundle> mPackage;
 };
 
 }  // namespace Engine

@@ -77,7 +77,7 @@ void CopyFields(const Component& from, Component& to, const std::function<Object
 
 GameObject* Instantiate(const GameObjectTemplate& source, GameObject* parent) {
   WakeBatch batch;
-  ObjectTreeReader reader(source.source().empty() ? source.GetName() : source.source());
+  ObjectTreeReader reader(source.source().empty() ? source.GetName() : source.source(), source.package());
   GameObject* root = reader.Create(source.root(), parent, "(Clone)");
   reader.ReadFields();
   return root;

@@ -1,6 +1,7 @@
 #include "engine/assets/ObjectTreeReader.h"
 
-#include "engine/assets/Resources.h"
+#include "engine/assets/AssetBundle.h"
+#include "engine/assets/AssetReference.h"
 #include "engine/core/Format.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
@@ -71,7 +72,8 @@ std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
 }  // namespace
 
-ObjectTreeReader::ObjectTreeReader(std::string source) : mSource(std::move(source)) {}
+ObjectTreeReader::ObjectTreeReader(std::string source, std::shared_ptr<AssetBundle> package)
+    : mSource(std::move(source)), mPackage(std::move(package)) {}
 
 void ObjectTreeReader::Error(const std::string& where, const std::string& message) const {
   Log::Error(mSource + ": " + where + ": " + message);
@@ -257,8 +259,8 @@ std::shared_ptr<Object> ObjectTreeReader::ResolveAsset(const json& value, const 
     FieldError("an asset reference must be {\"asset\": path}");
     return nullptr;
   }
-  auto asset = Resources::Load(path, expected);
-  if (!asset) FieldError("no " + expected.name + " at " + Quoted(path) + " in the resources");
+  auto asset = AssetReference::Resolve(path, expected, mPackage);
+  if (!asset) FieldError("no " + expected.name + " at " + Quoted(path) + " " + AssetReference::Searched(mPackage.get()));
   return asset;
 }
 

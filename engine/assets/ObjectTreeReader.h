@@ -11,6 +11,7 @@
 
 namespace Engine {
 
+class AssetBundle;
 class Component;
 class GameObject;
 
@@ -21,7 +22,9 @@ class GameObject;
 // Errors are logged naming the source file, the object and the field; the rest loads.
 class ObjectTreeReader final : private FieldContext {
  public:
-  explicit ObjectTreeReader(std::string source);
+  // package: the content package the description came from; its asset references
+  // look there first (AssetReference). None for built-in files.
+  explicit ObjectTreeReader(std::string source, std::shared_ptr<AssetBundle> package = nullptr);
 
   // Creates the object and its children under parent (none: a root of the scene
   // being created in); nameSuffix is appended to the root's name. Null when the
@@ -50,6 +53,7 @@ class ObjectTreeReader final : private FieldContext {
   void FieldError(const std::string& message) override;
 
   std::string mSource;
+  std::shared_ptr<AssetBundle> mPackage;
   std::map<std::string, Ref<GameObject>> mIds;
   std::vector<PendingField> mPending;
   const PendingField* mCurrent = nullptr;

@@ -243,17 +243,23 @@ bool Resources::IsSafePath(const std::string& path) {
 
 std::shared_ptr<Object> Resources::Load(const std::string& path, const TypeInfo& type) {
   if (!IsSafePath(path)) return nullptr;
-  const std::string base = AppFolders::resourcesPath() + "/" + path;
-  for (auto& kind : kKinds) {
-    const TypeInfo& made = kind.type();
-    if (!made.IsA(type) && !type.IsA(made)) continue;
-    const std::string file = base + kind.extension;
+  for (auto& fileName : CandidateFiles(path, type)) {
+    const std::string file = AppFolders::resourcesPath() + "/" + fileName;
     std::error_code ec;
     if (!fs::is_regular_file(file, ec)) continue;
-    auto asset = LoadFile(file, "Resources/" + path + kind.extension);
+    auto asset = LoadFile(file, "Resources/" + fileName);
     if (asset && asset->GetType().IsA(type)) return asset;
   }
   return nullptr;
+}
+
+std::vector<std::string> Resources::CandidateFiles(const std::string& path, const TypeInfo& type) {
+  std::vector<std::string> files;
+  for (auto& kind : kKinds) {
+    const TypeInfo& made = kind.type();
+    if (made.IsA(type) || type.IsA(made)) files.push_back(path + kind.extension);
+  }
+  return files;
 }
 
 bool Resources::Exists(const std::string& path) {
@@ -283,7 +289,8 @@ bool Resources::CanDecodeOffMainThread(const std::string& fileName) {
 }
 
 // {"roots": [objects...]}, built into the scene being loaded (the runtime batches the wake).
-bool Resources::BuildScene(const std::vector<uint8_t>& bytes, const std::string& source) {
+bool Resources::BuildScene(const std::vector<uint8_t>& bytes, const std::string& source,
+                           std::shared_ptr<AssetBundle> package) {
   json doc;
   if (!ParseJson(bytes, source, doc)) return false;
   auto roots = doc.find("roots");
@@ -293,7 +300,7 @@ bool Resources::BuildScene(const std::vector<uint8_t>& bytes, const std::string&
   }
   for (auto& [key, value] : doc.items())
     if (key != "roots") Log::Error(source + ": unknown key " + Quoted(key));
-  ObjectTreeReader reader(source);
+  ObjectTreeReader reader(source, std::move(package));
   for (auto& root : *roots) reader.Create(root, nullptr);
   reader.ReadFields();
   return true;

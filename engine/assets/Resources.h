@@ -8,6 +8,8 @@
 
 namespace Engine {
 
+class AssetBundle;
+
 // The built-in resources: files under APPDIR/Resources, named by their path
 // without extension ("Prefabs/Tree", "LuaScripts/CommonMain.lua"). The file is the
 // path plus one of the known extensions, tried in a fixed order (docs/formats.md);
@@ -25,6 +27,9 @@ class Resources {
   }
   // True when a file with one of the known extensions exists for the path.
   static bool Exists(const std::string& path);
+  // The file names a path stands for when an asset of the type is asked: the path
+  // plus each extension whose kind can be of the type, in the order Load tries them.
+  static std::vector<std::string> CandidateFiles(const std::string& path, const TypeInfo& type);
 
   // Makes the asset a file's bytes hold, by the file name's extension; none (logged,
   // naming source) when the extension is unknown or the bytes are malformed.
@@ -37,7 +42,10 @@ class Resources {
 
   // Fills the scene being loaded from a scene file's bytes ({"roots": [...]});
   // false (logged, naming source) when they are malformed. Scene sources' builders call it.
-  static bool BuildScene(const std::vector<uint8_t>& bytes, const std::string& source);
+  // package: the content package the scene came from, whose assets its references find
+  // first (AssetReference); none for a built-in scene.
+  static bool BuildScene(const std::vector<uint8_t>& bytes, const std::string& source,
+                         std::shared_ptr<AssetBundle> package = nullptr);
 
   // False (logged) for paths that could leave the folder: "..", absolute, backslashes.
   static bool IsSafePath(const std::string& path);

@@ -38,6 +38,7 @@ const Engine::TypeInfo& Mover::StaticType() {
                              .Field("links", &Mover::links)
                              .Field("text", &Mover::text)
                              .Field("picture", &Mover::picture)
+                             .Field("spawn", &Mover::spawn)
                              .Done();
   return t;
 }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/assets/GameObjectTemplate.h"
 #include "engine/assets/TextAsset.h"
 #include "engine/assets/Texture2D.h"
 #include "engine/core/Asset.h"
@@ -45,6 +46,7 @@ class Mover : public Engine::Component {
   std::vector<Engine::Ref<Engine::GameObject>> links;
   std::shared_ptr<Engine::TextAsset> text;
   std::shared_ptr<Engine::Texture2D> picture;
+  std::shared_ptr<Engine::GameObjectTemplate> spawn;
 
   // What the fields held when Awake ran.
   float speedAtAwake = -1;

@@ -1,0 +1,40 @@
+#include "engine/assets/AssetReference.h"
+
+#include "engine/assets/AssetBundle.h"
+#include "engine/assets/Resources.h"
+
+namespace Engine {
+
+std::shared_ptr<Object> AssetReference::FromPackage(AssetBundle& bundle, const std::string& path,
+                                                    const TypeInfo& type) {
+  if (bundle.isUnloaded()) return nullptr;
+  auto atPath = [&](const std::string& name) -> std::shared_ptr<Object> {
+    const PackageArchive::Entry* entry = bundle.archive()->Find(name);
+    // The archive also answers unique file names; a reference names a full path.
+    if (!entry || entry->path != PackageArchive::Lower(name)) return nullptr;
+    return bundle.LoadAsset(entry->path, type);
+  };
+  if (auto asset = atPath(path)) return asset;
+  for (auto& file : Resources::CandidateFiles(path, type))
+    if (auto asset = atPath(file)) return asset;
+  return nullptr;
+}
+
+std::shared_ptr<Object> AssetReference::Resolve(const std::string& path, const TypeInfo& type,
+                                                const std::shared_ptr<AssetBundle>& package) {
+  if (package) {
+    if (auto asset = FromPackage(*package, path, type)) return asset;
+    // Packages it depends on are loaded before it; any loaded package may hold them.
+    for (auto& other : AssetBundle::GetAllLoadedAssetBundles())
+      if (other != package)
+        if (auto asset = FromPackage(*other, path, type)) return asset;
+  }
+  return Resources::Load(path, type);
+}
+
+std::string AssetReference::Searched(const AssetBundle* package) {
+  if (!package) return "in the resources";
+  return "in the package \"" + package->name() + "\", the other loaded packages or the resources";
+}
+
+}  // namespace Engine
