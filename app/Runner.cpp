@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/Wiring.h"
+#include "content/SummaryModel.h"
 #include "engine/assets/Resources.h"
 #include "engine/core/Application.h"
 #include "engine/core/Format.h"
@@ -33,6 +34,19 @@ namespace {
 constexpr const char* kRootObject = "_TGLibraryArbo_";
 constexpr const char* kReplyMethod = "Native_Callback";
 
+// A catalogue server base: http or https with a host; trailing "/" dropped, since the
+// request adds "/summary". Empty when the text is no such address.
+std::string ServerBase(const std::string& url) {
+  for (const std::string scheme : {"http://", "https://"}) {
+    if (url.rfind(scheme, 0) != 0) continue;
+    std::string rest = url.substr(scheme.size());
+    while (!rest.empty() && rest.back() == '/') rest.pop_back();
+    if (rest.empty() || rest.front() == '/' || rest.find_first_of(" \t\r\n?#") != std::string::npos) return {};
+    return scheme + rest;
+  }
+  return {};
+}
+
 std::string ReadText(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
   std::stringstream ss;
@@ -45,6 +59,10 @@ Runner::Runner(RunOptions options) : mOptions(std::move(options)) {}
 
 Runner::~Runner() {
   mRuntime.reset();
+  if (!mOptions.server.empty()) {
+    MainApp::SummaryModel::PRODUCTION_SERVER = mSavedProductionServer;
+    MainApp::SummaryModel::DEBUG_SERVER = mSavedDebugServer;
+  }
   if (mLogSubscription) Engine::Log::Unsubscribe(mLogSubscription);
 }
 
@@ -70,6 +88,13 @@ bool Runner::ParseArgs(const std::vector<std::string>& args, RunOptions& out, st
     } else if (a == "--seconds") {
       if (!next(v) || !Engine::Format::TryParseDouble(v, out.maxSeconds) || out.maxSeconds < 0) {
         if (error.empty()) error = "--seconds needs a number";
+        return false;
+      }
+    } else if (a == "--server") {
+      if (!next(v)) return false;
+      out.server = ServerBase(v);
+      if (out.server.empty()) {
+        error = "--server needs an http:// or https:// address, got '" + v + "'";
         return false;
       }
     } else if (a == "--realtime") {
@@ -153,6 +178,14 @@ bool Runner::Boot(std::string& error) {
   Engine::Resources::InstallSceneSource();
   Engine::NativeBridge::SetPlugin(Engine::SimulatedPlugin::LoadFile((app / settings.value("plugin", "plugin.json")).string()));
   WireApp();
+  if (!mOptions.server.empty()) {
+    // Both servers, so that a debug build asks the same one.
+    mSavedProductionServer = MainApp::SummaryModel::PRODUCTION_SERVER;
+    mSavedDebugServer = MainApp::SummaryModel::DEBUG_SERVER;
+    MainApp::SummaryModel::PRODUCTION_SERVER = mOptions.server;
+    MainApp::SummaryModel::DEBUG_SERVER = mOptions.server;
+    Engine::Log::Info("Catalogue server: " + mOptions.server);
+  }
 
   if (!Engine::SceneManager::LoadSceneAsync(firstScene)) {
     error = "first scene '" + firstScene + "' not found under " + (app / "Resources" / "Scenes").string();
@@ -200,35 +233,56 @@ void Runner::Apply(const ScriptEvent& e) {
   }
 }
 
-int Runner::Run() {
-  std::string error;
-  if (!Boot(error)) {
-    std::fprintf(stderr, "arbo: %s\n", error.c_str());
-    return 2;
+bool Runner::Start(std::string& error) {
+  // One boot per runner: a failed one leaves a runtime that must not step.
+  if (mRuntime) {
+    error = "the run has started already";
+    return false;
   }
+  if (!Boot(error)) return false;
+  mStarted = true;
   std::stable_sort(mOptions.events.begin(), mOptions.events.end(),
                    [](const ScriptEvent& a, const ScriptEvent& b) { return a.frame < b.frame; });
-  size_t nextEvent = 0;
-  auto frameStart = std::chrono::steady_clock::now();
-  const auto frameLength = std::chrono::duration<double>(mRuntime->FrameDelta());
-  while (!mRuntime->HasQuit()) {
-    int frame = Engine::Time::frameCount() + 1;  // the frame about to run
-    if (mOptions.maxFrames >= 0 && frame > mOptions.maxFrames) break;
-    if (mOptions.maxSeconds >= 0 && Engine::Time::unscaledTimeAsDouble() >= mOptions.maxSeconds - 1e-9) break;
-    // Events posted before the frame arrive at its start.
-    while (nextEvent < mOptions.events.size() && mOptions.events[nextEvent].frame <= frame)
-      Apply(mOptions.events[nextEvent++]);
-    mRuntime->Step();
-    if (mOptions.realtime) {
-      frameStart += std::chrono::duration_cast<std::chrono::steady_clock::duration>(frameLength);
-      std::this_thread::sleep_until(frameStart);
-    }
+  mNextEvent = 0;
+  mFrameStart = std::chrono::steady_clock::now();
+  return true;
+}
+
+bool Runner::Step() {
+  if (!mStarted || mRuntime->HasQuit()) return false;
+  const int frame = Engine::Time::frameCount() + 1;  // the frame about to run
+  if (mOptions.maxFrames >= 0 && frame > mOptions.maxFrames) return false;
+  if (mOptions.maxSeconds >= 0 && Engine::Time::unscaledTimeAsDouble() >= mOptions.maxSeconds - 1e-9) return false;
+  // Events posted before the frame arrive at its start.
+  while (mNextEvent < mOptions.events.size() && mOptions.events[mNextEvent].frame <= frame)
+    Apply(mOptions.events[mNextEvent++]);
+  mRuntime->Step();
+  if (mOptions.realtime) {
+    const auto frameLength = std::chrono::duration<double>(mRuntime->FrameDelta());
+    mFrameStart += std::chrono::duration_cast<std::chrono::steady_clock::duration>(frameLength);
+    std::this_thread::sleep_until(mFrameStart);
   }
-  int code = mRuntime->HasQuit() ? mRuntime->ExitCode() : 0;
+  return true;
+}
+
+int Runner::Finish() {
+  if (!mStarted) return 2;
+  const int code = mRuntime->HasQuit() ? mRuntime->ExitCode() : 0;
   Engine::PlayerPrefs::SaveOnQuit();
   Engine::Log::Info("Run ended at frame " + Engine::Format::Int(Engine::Time::frameCount()) + " with exit code " +
                     Engine::Format::Int(code));
   return code;
+}
+
+int Runner::Run() {
+  std::string error;
+  if (!Start(error)) {
+    std::fprintf(stderr, "arbo: %s\n", error.c_str());
+    return 2;
+  }
+  while (Step()) {
+  }
+  return Finish();
 }
 
 }  // namespace Arbo

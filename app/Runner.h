@@ -1,4 +1,6 @@
 #pragma once
+#include <chrono>
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,6 +20,7 @@ struct RunOptions {
   double maxSeconds = -1;   // stop after this much virtual time (-1: no limit)
   bool realtime = false;    // pace frames on the wall clock
   bool quiet = false;       // do not print the log
+  std::string server;       // catalogue server base (no trailing "/"); empty: the app's settings
   std::vector<ScriptEvent> events;
 };
 
@@ -27,7 +30,16 @@ class Runner {
  public:
   explicit Runner(RunOptions options);
   ~Runner();
+  // Boots, steps frames until the app quits or a limit is reached, and finishes.
   int Run();
+
+  // The same in steps, for callers that watch the frames (the benchmarks).
+  // Start boots (false with the reason); Step runs one frame with the events due
+  // (false, running nothing, once the app quit or a limit is reached); Finish
+  // saves the settings, logs the end and answers the exit code.
+  bool Start(std::string& error);
+  bool Step();
+  int Finish();
 
   // Parses "arbo run" arguments (after "run"); false with a message on a bad one.
   static bool ParseArgs(const std::vector<std::string>& args, RunOptions& out, std::string& error);
@@ -38,7 +50,12 @@ class Runner {
 
   RunOptions mOptions;
   std::unique_ptr<Engine::Runtime> mRuntime;
+  // The catalogue servers before --server replaced them, put back when the run ends.
+  std::string mSavedProductionServer, mSavedDebugServer;
   int mLogSubscription = 0;
+  bool mStarted = false;  // booted well
+  size_t mNextEvent = 0;
+  std::chrono::steady_clock::time_point mFrameStart;
 };
 
 }  // namespace Arbo

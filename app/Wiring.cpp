@@ -1,6 +1,5 @@
 #include "app/Wiring.h"
 
-#include "app/DemoReporter.h"
 #include "content/AssetBundleManager.h"
 #include "content/AssetBundlePromiseLoads.h"
 #include "content/AssetBundleSubGameManager.h"
@@ -44,7 +43,6 @@ void WireApp() {
   // An accepted catalogue queues its hot-fix package and starts the background task loop.
   MainApp::SummaryModel::AddHotfixTaskSlot = TAVRO::BackgroundResManager::AddTask;
   MainApp::SummaryModel::RunHotfixTasksSlot = TAVRO::BackgroundResManager::Run;
-  DemoReporter::StaticType();
 }
 
 }  // namespace Arbo

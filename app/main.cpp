@@ -9,7 +9,9 @@
 static int Usage() {
   std::fprintf(stderr,
                "usage: arbo run APPDIR [--data DIR] [--frames N] [--seconds S] [--realtime] [--quiet]\n"
-               "                       [--script FILE] [--at \"FRAME EVENT ...\"]\n"
+               "                       [--script FILE] [--at \"FRAME EVENT ...\"] [--server URL]\n"
+               "  --server: the catalogue server's base URL (as \"arbo serve\" prints it), in place of\n"
+               "            the app's own; the catalogue is asked at URL/summary?p=...\n"
                "  events: native TEXT | message OBJECT METHOD [ARG] | key CODE|escape|menu |\n"
                "          background | foreground | focus true|false | quit\n"
                "       arbo pack SRC OUT [--list FILE]   (FILE: SRC/pack.json by default)\n"

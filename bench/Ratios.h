@@ -36,6 +36,10 @@ inline const std::vector<Target>& Targets() {
       {"1 MiB asset from a loaded package / plain file read", "BM_PackageLoadAsset1MiB", "BM_PlainFileRead1MiB", 2.0},
       {"download 512 MiB / curl -o (time ratio, lim 1/0.9)", "BM_WebRequestDownload512MiB/iterations:3/real_time",
        "BM_CurlTool512MiB/iterations:3/real_time", 1.11},
+      {"queue of 2,000 packages / curl on one connection", "BM_DownloadQueue2000Packages/iterations:3/real_time",
+       "BM_CurlTool2000Packages/iterations:3/real_time", 2.0},
+      {"queue of 2,000 / curl, a new connection per file", "BM_DownloadQueue2000Packages/iterations:3/real_time",
+       "BM_CurlToolNewConnections2000Packages/iterations:3/real_time", 0},
   };
   return targets;
 }

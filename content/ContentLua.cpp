@@ -10,6 +10,13 @@ void RegisterContentLua() {
   } kBinders[] = {
       {"MainApp.SummaryModel", &BindSummaryModelLua},
       {"MainApp.LocalGameStateInfo", &BindLocalGameStateInfoLua},
+      {"GameDownloader", &BindGameDownloaderLua},
+      {"GameDownloaderManager", &BindGameDownloaderManagerLua},
+      {"LoadPattern", &BindLoadPatternLua},
+      {"ResourcesManager", &BindResourcesManagerLua},
+      {"SceneResourcesManager", &BindSceneResourcesManagerLua},
+      {"AssetBundleManager", &BindAssetBundleManagerLua},
+      {"AssetBundleSubGameManager", &BindAssetBundleSubGameManagerLua},
   };
   for (const auto& b : kBinders) Engine::Lua::LuaExports::Add(b.name, b.bind);
 }

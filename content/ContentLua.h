@@ -19,6 +19,19 @@ void RegisterContentLua();
 void BindSummaryModelLua(Engine::Lua::LuaEnv& env);
 // CS.MainApp.LocalGameStateInfo, GameStateInfo, MainAppStateInfo, GameState
 void BindLocalGameStateInfoLua(Engine::Lua::LuaEnv& env);
+// CS.GameDownloader (a run's state, progress and error code, emState) and CS.emErrorCode
+void BindGameDownloaderLua(Engine::Lua::LuaEnv& env);
+// CS.GameDownloaderManager: StartDownload, StartCheckDownloadSize, cancel, abort, reset, events
+void BindGameDownloaderManagerLua(Engine::Lua::LuaEnv& env);
+// CS.LoadPatternEnum, CS.ILoadPattern and the four pattern classes
+void BindLoadPatternLua(Engine::Lua::LuaEnv& env);
+// CS.ResourcesManager: the asset facade, blocking and promise loads, its pattern and folders
+void BindResourcesManagerLua(Engine::Lua::LuaEnv& env);
+// CS.SceneResourcesManager: scene loads, its pattern and the main-app prefix
+void BindSceneResourcesManagerLua(Engine::Lua::LuaEnv& env);
+// CS.AssetBundleManager, CS.AssetBundleSubGameManager: instance, launch, state, queries
+void BindAssetBundleManagerLua(Engine::Lua::LuaEnv& env);
+void BindAssetBundleSubGameManagerLua(Engine::Lua::LuaEnv& env);
 
 // The component a routine started from Lua runs on; a missing one is an error in the script.
 inline Engine::MonoBehaviour& LuaRoutineHost(Engine::MonoBehaviour* behaviour) {

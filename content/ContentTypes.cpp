@@ -4,10 +4,17 @@
 #include "content/AssetBundleSubGameManager.h"
 #include "content/BackgroundResManager.h"
 #include "content/CoroutineExecutor.h"
+#include "content/ExtendResManager.h"
+#include "content/GameDownloaderManager.h"
+#include "content/PackageDownloader.h"
 
 void RegisterContentTypes() {
   AssetBundleManager::StaticType();
   CoroutineExecutor::StaticType();
   AssetBundleSubGameManager::StaticType();
+  GameDownloader::StaticType();
+  GameDownloaderManager::StaticType();
+  AssetBundleBrowser::AssetBundlePacker::PackageDownloader::StaticType();
+  AssetBundleBrowser::AssetBundlePacker::ExtendResManager::StaticType();
   TAVRO::BackgroundResManager::StaticType();
 }

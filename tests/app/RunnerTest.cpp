@@ -3,14 +3,19 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "app/RunScript.h"
 #include "app/Runner.h"
-#include "content/ContentPacker.h"
+#include "content/SummaryModel.h"
 #include "engine/core/Log.h"
+#include "tests/app/DemoFixture.h"
 #include "tests/support/TestEngine.h"
+#include "tests/support/TestHttpServer.h"
 
 namespace fs = std::filesystem;
 using Arbo::ScriptEvent;
@@ -96,28 +101,92 @@ TEST(RunScriptTest, ScriptSkipsCommentsAndNamesTheBadLine) {
   EXPECT_NE(error.find("line 2"), std::string::npos);
 }
 
-TEST(RunnerTest, DemoBootsDispatchesRepliesAndQuitsOnReply16) {
-  fs::path data = TempDir();
-  // A copy of the demo with its shipped content packed fresh, as the demo script does.
-  fs::path demo = TempDir() / "demo";
-  fs::copy(ArboTest::SourceDir() / "demo", demo, fs::copy_options::recursive);
-  fs::remove_all(demo / "StreamingAssets");
-  ASSERT_TRUE(Arbo::PackContent((demo / "content-src").string(), (demo / "StreamingAssets/AssetBundle/mainapp").string()));
-  LogCapture log;
-  // Paced frames: the content copy runs on worker threads and ends within a few of them.
-  int code = RunApp({demo.string(), "--data", data.string(), "--script", (demo / "script.txt").string(), "--frames",
-                     "600", "--realtime"});
-  EXPECT_EQ(code, 0);
-  EXPECT_TRUE(log.Has("Demo: root object '_TGLibraryArbo_' is up"));
-  EXPECT_TRUE(log.Has("Demo: interstitial started, listener volume 0"));
-  EXPECT_TRUE(log.Has("Demo: dialog answered, tag 5, value Y"));
-  EXPECT_TRUE(log.Has("Demo: main content ready, version 1"));
-  EXPECT_TRUE(log.Has("Demo: instantiated GameLaunch from a package"));
-  EXPECT_TRUE(log.Has("android_callaction_void: 16, param:"));
-  // Reply 16 ended the run long before the frame limit.
-  EXPECT_TRUE(log.Has("Run ended at frame 22 with exit code 0"));
-  fs::remove_all(data);
-  fs::remove_all(demo.parent_path());
+// ---------------------------------------------------------------- the demo app
+
+// A demo app and its served folder in a temporary directory, with the test server on it.
+class DemoRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    mRoot = TempDir();
+    ASSERT_TRUE(DemoFixture::MakeApp(ArboTest::SourceDir(), mRoot / "app"));
+    fs::create_directories(mRoot / "served");
+    mServer = std::make_unique<ArboTest::TestHttpServer>(mRoot / "served");
+  }
+  void TearDown() override {
+    mServer.reset();
+    fs::remove_all(mRoot);
+  }
+  void Serve() {
+    ASSERT_TRUE(DemoFixture::MakeServedContent(ArboTest::SourceDir(), mRoot / "served"));
+    ASSERT_TRUE(DemoFixture::WriteCatalogue(ArboTest::SourceDir(), mRoot / "served", mServer->Url("/")));
+  }
+  int Run(std::vector<std::string> more = {}) {
+    std::vector<std::string> args = {(mRoot / "app").string(), "--data", (mRoot / "data").string(),
+                                     "--server", mServer->Url("/"), "--frames", "6000"};
+    args.insert(args.end(), more.begin(), more.end());
+    return RunApp(args);
+  }
+  // The local state the demo saved, or null when it saved none.
+  nlohmann::json SavedState() const {
+    for (const auto& entry : fs::recursive_directory_iterator(mRoot / "data"))
+      if (entry.path().filename() == "localgamestateinfo.json") {
+        std::ifstream in(entry.path());
+        return nlohmann::json::parse(in, nullptr, false);
+      }
+    return nullptr;
+  }
+
+  fs::path mRoot;
+  std::unique_ptr<ArboTest::TestHttpServer> mServer;
+  LogCapture mLog;
+};
+
+TEST_F(DemoRun, DownloadsTheSubGameRecordsItAndStartsIt) {
+  Serve();
+  EXPECT_EQ(Run(), 0);
+  // The catalogue request goes to the server given, with the query escaped.
+  EXPECT_TRUE(mLog.Has("REQUEST: " + mServer->Url("/summary?p=android&a=Arbo%20Demo&lang=english")));
+  EXPECT_TRUE(mLog.Has("Demo: demogame needs a download: not installed"));
+  EXPECT_TRUE(mLog.Has("Demo: downloading demogame from " + mServer->Url("/" + DemoFixture::kGameContent + "/")));
+  EXPECT_TRUE(mLog.Has("Demo: download of demogame completed"));
+  EXPECT_EQ(mServer->RequestCount("/" + DemoFixture::kGameContent + "/demogame/scripts"), 1);
+  // The sub-game's host ran its entry modules, and each piece's class script got its injections.
+  EXPECT_TRUE(mLog.Has("demogame: GameMain.Start() in folder demogame"));
+  for (const char* piece : {"Red Awake: speed 90, on Board", "Green Awake: speed 45, on Board",
+                            "Blue Awake: speed -30, on Board", "Red Start", "Blue Start"})
+    EXPECT_TRUE(mLog.Has(std::string("demogame: ") + piece)) << piece;
+  EXPECT_TRUE(mLog.Has("demogame: Update 60: 3 spinners"));
+  EXPECT_TRUE(mLog.Has("Demo: done"));
+  const nlohmann::json state = SavedState();
+  ASSERT_TRUE(state.is_object());
+  EXPECT_EQ(state["mLocalGameStateInfo"]["demogame"]["gameState"], 2);  // Latest
+  EXPECT_EQ(state["mLocalGameStateInfo"]["demogame"]["version"], 1);
+}
+
+TEST_F(DemoRun, NoCatalogueEndsTheRunWithExitCodeOne) {
+  const std::string production = MainApp::SummaryModel::PRODUCTION_SERVER;
+  EXPECT_EQ(Run(), 1);  // the served folder is empty: the catalogue request answers 404
+  EXPECT_TRUE(mLog.Has("No Summary GameInfo!"));
+  EXPECT_TRUE(mLog.Has("Demo: FAILED: no catalogue"));
+  EXPECT_FALSE(mLog.Has("demogame: GameMain.Start()"));
+  // The option's servers last as long as the run.
+  EXPECT_EQ(MainApp::SummaryModel::PRODUCTION_SERVER, production);
+}
+
+TEST_F(DemoRun, AFailedDownloadEndsTheRunWithExitCodeOneAndRecordsNothing) {
+  Serve();
+  mServer->Fail("/" + DemoFixture::kGameContent + "/demogame/scripts", 500);
+  EXPECT_EQ(Run(), 1);
+  EXPECT_TRUE(mLog.Has("Demo: FAILED: the download of demogame ended in Failed"));
+  EXPECT_FALSE(mLog.Has("demogame: GameMain.Start()"));
+  EXPECT_TRUE(SavedState().is_null());
+}
+
+TEST_F(DemoRun, EscapeAsksToQuitAndThePluginsYesQuits) {
+  // The plug-in table answers the quit dialog (action 16) with yes at once.
+  EXPECT_EQ(Run({"--at", "5 key escape"}), 0);
+  EXPECT_TRUE(mLog.Has("android_callaction_void: 16, param:"));
+  EXPECT_TRUE(mLog.Has("Run ended at frame 7 with exit code 0"));
 }
 
 TEST(RunnerTest, FrameLimitEndsARunWithoutQuit) {
@@ -129,8 +198,44 @@ TEST(RunnerTest, FrameLimitEndsARunWithoutQuit) {
   fs::remove_all(data);
 }
 
+TEST(RunnerTest, StepRunsOneFrameAtATimeUntilTheLimit) {
+  fs::path data = TempDir();
+  Arbo::RunOptions options;
+  std::string error;
+  ASSERT_TRUE(Arbo::Runner::ParseArgs({(ArboTest::SourceDir() / "demo").string(), "--data", data.string(), "--frames",
+                                       "5", "--quiet"},
+                                      options, error));
+  Arbo::Runner runner(options);
+  EXPECT_FALSE(runner.Step());  // not started
+  ASSERT_TRUE(runner.Start(error)) << error;
+  EXPECT_FALSE(runner.Start(error));
+  int steps = 0;
+  while (runner.Step()) ++steps;
+  EXPECT_EQ(steps, 5);
+  EXPECT_FALSE(runner.Step());
+  EXPECT_EQ(runner.Finish(), 0);
+  fs::remove_all(data);
+}
+
 TEST(RunnerTest, FatalStartErrorsExitWithTwo) {
   fs::path dir = TempDir();
+  {
+    // A boot that failed after the runtime came up steps nothing.
+    Arbo::RunOptions options;
+    options.appDir = (dir / "app").string();
+    options.dataDir = (dir / "data").string();
+    options.quiet = true;
+    fs::create_directories(dir / "app");
+    std::ofstream(dir / "app" / "app.json") << R"({"firstScene": "Nowhere"})";
+    Arbo::Runner runner(options);
+    std::string error;
+    EXPECT_FALSE(runner.Start(error));
+    EXPECT_NE(error.find("Nowhere"), std::string::npos);
+    EXPECT_FALSE(runner.Step());
+    EXPECT_EQ(runner.Finish(), 2);
+    EXPECT_FALSE(runner.Start(error));
+  }
+  fs::remove_all(dir / "app");
   EXPECT_EQ(RunApp({(dir / "missing").string()}), 2);
   fs::create_directories(dir / "app");
   std::ofstream(dir / "app" / "app.json") << "{ not json";
@@ -138,6 +243,34 @@ TEST(RunnerTest, FatalStartErrorsExitWithTwo) {
   std::ofstream(dir / "app" / "app.json") << R"({"firstScene": "Nowhere"})";
   EXPECT_EQ(RunApp({(dir / "app").string(), "--data", (dir / "data").string()}), 2);
   fs::remove_all(dir);
+}
+
+TEST(RunnerTest, ServerOptionTakesAnHttpBaseWithoutItsTrailingSlash) {
+  const struct {
+    const char* given;
+    const char* server;  // nullptr: refused
+  } cases[] = {
+      {"http://127.0.0.1:8080/", "http://127.0.0.1:8080"},
+      {"https://summary.example", "https://summary.example"},
+      {"http://host/base//", "http://host/base"},
+      {"ftp://host", nullptr},
+      {"127.0.0.1:8080", nullptr},
+      {"http://", nullptr},
+      {"http:///path", nullptr},
+      {"http://a b", nullptr},
+      {"http://host/?x=1", nullptr},
+  };
+  for (const auto& c : cases) {
+    Arbo::RunOptions options;
+    std::string error;
+    const bool ok = Arbo::Runner::ParseArgs({"demo", "--server", c.given}, options, error);
+    EXPECT_EQ(ok, c.server != nullptr) << c.given;
+    if (c.server) EXPECT_EQ(options.server, c.server) << c.given;
+    else EXPECT_NE(error.find("--server"), std::string::npos) << c.given;
+  }
+  Arbo::RunOptions options;
+  std::string error;
+  EXPECT_FALSE(Arbo::Runner::ParseArgs({"demo", "--server"}, options, error));
 }
 
 TEST(RunnerTest, BadArgumentsAreRefused) {

@@ -7,6 +7,7 @@ void OpenEngineExports(LuaEnv& env) {
       &BindObjectLua,  &BindGameObjectLua, &BindComponentLua, &BindTransformLua,
       &BindCameraLua,  &BindRectTransformLua, &BindVector2Lua, &BindVector3Lua,
       &BindDebugLua,   &BindTimeLua,       &BindApplicationLua,
+      &BindTextAssetLua, &BindGameObjectTemplateLua, &BindAsyncOperationLua, &BindLoadSceneModeLua,
   };
   for (auto bind : kBinders) bind(env);
 }

@@ -23,6 +23,10 @@ void BindVector3Lua(LuaEnv& env);      // CS.Engine.Vector3
 void BindDebugLua(LuaEnv& env);        // CS.Engine.Debug
 void BindTimeLua(LuaEnv& env);         // CS.Engine.Time
 void BindApplicationLua(LuaEnv& env);  // CS.Engine.Application
+void BindTextAssetLua(LuaEnv& env);           // CS.Engine.TextAsset
+void BindGameObjectTemplateLua(LuaEnv& env);  // CS.Engine.GameObjectTemplate
+void BindAsyncOperationLua(LuaEnv& env);      // CS.Engine.AsyncOperation
+void BindLoadSceneModeLua(LuaEnv& env);       // CS.Engine.LoadSceneMode
 
 // Scripts may run without an engine (tools, tests); the engine calls then fail
 // as Lua errors instead of aborting.

@@ -1,6 +1,11 @@
+#include <stdexcept>
+
+#include "engine/assets/GameObjectTemplate.h"
+#include "engine/assets/Instantiate.h"
 #include "engine/core/Component.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Object.h"
+#include "engine/core/Transform.h"
 #include "engine/lua/ClassBinder.h"
 #include "engine/lua/exports/EngineExports.h"
 
@@ -20,6 +25,17 @@ GameObject* OwnerOf(Object* object) {
   return nullptr;
 }
 
+// A template makes its objects, a live scene object is cloned; parent is a
+// Transform (nil: a root of the active scene).
+GameObject* InstantiateOf(Object* original, Transform* parent) {
+  RequireRuntime();
+  GameObject* under = parent ? parent->gameObject() : nullptr;
+  if (auto* source = dynamic_cast<GameObjectTemplate*>(original)) return Instantiate(*source, under);
+  if (auto* live = dynamic_cast<GameObject*>(original)) return Instantiate(live, under);
+  throw std::invalid_argument(original ? "a GameObject or a template expected, got " + original->GetType().fullName
+                                       : std::string("nothing to instantiate"));
+}
+
 }  // namespace
 
 void BindObjectLua(LuaEnv& env) {
@@ -28,6 +44,7 @@ void BindObjectLua(LuaEnv& env) {
       .Method("GetInstanceID", &Object::GetInstanceID)
       .RawMethod("IsAlive", &IsAlive)
       .Function("Destroy", [](Object* object) { RequireRuntime().Destroy(object); })
+      .Function("Instantiate", &InstantiateOf)
       .Function("DestroyImmediate", [](Object* object) { RequireRuntime().DestroyImmediate(object); })
       .Function("DontDestroyOnLoad", [](Object* object) {
         Runtime& runtime = RequireRuntime();

@@ -1,0 +1,10 @@
+#include "content/AssetBundleManager.h"
+
+#include "content/AssetBundleBaseGameManager_lua.h"
+#include "content/ContentLua.h"
+
+void BindAssetBundleManagerLua(Engine::Lua::LuaEnv& env) {
+  using M = AssetBundleManager;
+  Engine::Lua::ClassBinder<M> b(env, "AssetBundleManager");
+  AssetBundleManagerLua::BindShared(b).Method("Launch", &M::Launch).Method("Relaunch", &M::Relaunch);
+}

@@ -1,0 +1,130 @@
+#pragma once
+// Installs or updates one sub-game's content from the resource server: a
+// routine of states on its own scene object (docs/architecture.md, "content:
+// package downloads"). It picks the content URL, fetches the two new manifest
+// files into the game's cache folder, downloads new, changed and missing
+// packages with the package queue, deletes packages that are gone once every
+// package arrived, and moves the new manifests into place last, so an update
+// that fails leaves the installed version consistent.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "content/emErrorCode.h"
+#include "engine/routine/MonoBehaviour.h"
+
+class AssetBundleDownloader;
+class ResourcesManifest;
+class URLVerifier;
+class WebRequestDownload;
+namespace Engine {
+class AssetBundleManifest;
+}
+
+class GameDownloader : public Engine::MonoBehaviour {
+  ARBO_TYPE(GameDownloader, Engine::MonoBehaviour)
+ public:
+  enum class emState : int32_t {
+    None = 0,
+    VerifyURL = 1,
+    DownloadManifeset = 2,
+    DownloadAssetBundle = 3,
+    CopyCacheFile = 4,
+    Dispose = 5,
+    Completed = 6,
+    Failed = 7,
+    Cancel = 8,
+    Abort = 9,
+    Max = 10,
+  };
+  using UpdateCallback = std::function<void(GameDownloader* downloader)>;
+  using ErrorCallback = std::function<void(GameDownloader* downloader, emErrorCode code, const std::string& message)>;
+
+  GameDownloader();
+  ~GameDownloader() override;
+
+  // The folder below the game's cache folder where package transfers land.
+  static inline const std::string STAGING_FOLDER_NAME = "Incoming";
+
+  // After every state and progress change; when a run ends (and at every cancel
+  // or abort); when a step reports an error.
+  UpdateCallback OnUpdate;
+  UpdateCallback OnDone;
+  ErrorCallback OnError;
+
+  bool IsDone = false;
+  bool IsDownload = false;  // a download run; false for a size check
+  emErrorCode ErrorCode = emErrorCode::None;
+  emState CurrentState = emState::None;
+  float CurrentStateCompleteValue = 0;
+  float CurrentStateTotalValue = 0;
+  // The game as the caller named it; its folders are the lower-case name.
+  std::string GamePackName;
+  int64_t TotalSize = 0;  // bytes a size check found to fetch
+  // Common::CACHE_PATH + "/" + game + "/DownloadCache.cfg"; empty for a refused name.
+  std::string DOWNLOADCACHE_FILE_PATH;
+
+  bool IsFailed() const { return ErrorCode != emErrorCode::None; }
+  float CurrentStateProgress() const;
+  // The whole run from 0 to 1: 0.8 for the packages, then the copy and the clean-up.
+  float CurrentProgress() const;
+  const std::string& CurrentURL() const { return current_url_; }
+
+  // False while a run is active. The list is copied. A game name that is empty,
+  // ".", ".." or holds a separator makes the run fail with InvalidPackageName.
+  bool StartDownload(const std::vector<std::string>& url_group, const std::string& gamePackName);
+  bool StartCheckDownloadSize(const std::vector<std::string>& url_group, const std::string& gamePackName);
+  // Stop the run at once (the transfers included) and end it in Cancel or Abort;
+  // ErrorCode stays as it was. OnUpdate and OnDone are raised at every call.
+  void CancelDownload();
+  void AbortDownload();
+  void Reset();
+
+ protected:
+  void Awake() override;
+  void OnDestroy() override;
+
+ private:
+  // What a run downloads and, once everything arrived, deletes.
+  struct Difference {
+    std::vector<std::string> download;
+    std::vector<std::string> remove;
+  };
+  struct Manifests {
+    std::shared_ptr<ResourcesManifest> newResources, oldResources;
+    std::shared_ptr<Engine::AssetBundleManifest> newPackages, oldPackages;
+  };
+
+  bool Begin(const std::vector<std::string>& url_group, const std::string& gamePackName, bool isDownload);
+  Engine::Routine Downloading();
+  Engine::Routine CheckDownloadingSize();
+  Engine::Routine StartVerifyURL();
+  Engine::Routine StartDownloadMainConfig();
+  Engine::Routine StartDownloadPack();
+  Engine::Routine GetTotalUpdateSize();
+  Engine::Routine StartCopyCacheFile();
+  Engine::Routine StartDispose();
+  void Finish();
+  void End(emState state, bool abort);
+  void DropWork(bool abort);
+
+  bool LoadManifests(Manifests& m);
+  Difference CompareAssetBundleDifference(const Manifests& m) const;
+  // The installed file still is the package of the new content manifest.
+  bool LocalFileMatches(const std::string& name, const ResourcesManifest& manifest) const;
+  void SaveDownloadCacheData();
+  void Error(emErrorCode ec, const std::string& message);
+  void SetState(emState state);
+  void SetValues(float complete, float total);
+  void Notify();
+
+  std::vector<std::string> url_group_;
+  std::string current_url_;
+  std::unique_ptr<URLVerifier> verifier_;
+  std::unique_ptr<AssetBundleDownloader> ab_download_;
+  std::unique_ptr<WebRequestDownload> file_download_;
+  std::string mGame;                       // lower-case folder name; empty when refused
+  std::string mCacheFolder, mGameFolder;   // CACHE_PATH/game, PATH/game
+};
