@@ -77,6 +77,8 @@ bool ServerConnections::Slot::Acquire(const std::string& url, const std::functio
     if (stopped()) return false;
     t.freed.wait_for(lock, std::chrono::milliseconds(20));
   }
+  // A transfer stopped while it waited must not send its request after all.
+  if (stopped()) return false;
   ++t.inUse[key];
   mKey = std::move(key);
   return true;
