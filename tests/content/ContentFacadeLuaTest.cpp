@@ -24,6 +24,7 @@
 #include "engine/native/SimulatedPlugin.h"
 #include "tests/content/ManagerFixture.h"
 #include "tests/framework/BridgeFixture.h"
+#include "tests/support/LuaScratch.h"
 
 namespace ContentTest {
 namespace {
@@ -46,11 +47,10 @@ class ContentFacadeLuaTest : public ManagerFixture {
     Engine::NativeBridge::SetPlugin(Engine::SimulatedPlugin::FromJson(table));
     Engine::Resources::InstallSceneSource();
     RegisterContentLua();
-    mEnv = std::make_unique<LuaEnv>();
-    Engine::Lua::LuaExports::InstallAll(*mEnv);
+    mLua.Open("@test.lua");
   }
   void TearDown() override {
-    mEnv.reset();
+    mLua.Close();
     Engine::NativeBridge::SetPlugin(nullptr);
     Defaults();
     // A script's retry prompt is kept class-wide; it must not outlive the test.
@@ -111,20 +111,13 @@ class ContentFacadeLuaTest : public ManagerFixture {
     ClearLog();
   }
 
-  LuaValue Lua(const std::string& text) {
-    auto results = mEnv->DoString(text, "@test.lua");
-    return results.empty() ? LuaValue() : results[0];
-  }
+  LuaValue Lua(const std::string& text) { return mLua.Run(text); }
   std::string Text(const std::string& text) { return Lua(text).AsString("<not a text>"); }
-  std::string ErrorOf(const std::string& text) {
-    auto r = mEnv->TryDoString(text, "@test.lua");
-    EXPECT_FALSE(r.ok) << text;
-    return r.message;
-  }
+  std::string ErrorOf(const std::string& text) { return mLua.ErrorOf(text); }
   // The promise a Lua chunk returns, settled: "ok:<text>" or "error:<message>".
   std::string Settled(const std::string& chunk) {
     Lua("Promised = (function() " + chunk + " end)()");
-    ObjectPromise p = mEnv->Globals().Get<ObjectPromise>("Promised");
+    ObjectPromise p = mLua.env->Globals().Get<ObjectPromise>("Promised");
     Await([&] { return !p.IsPending(); });
     if (p.IsRejected()) return "error:" + p.GetError();
     if (!p.IsResolved()) return "pending";
@@ -132,7 +125,7 @@ class ContentFacadeLuaTest : public ManagerFixture {
     return "ok:" + (text ? text->text() : std::string("<no text>"));
   }
 
-  std::unique_ptr<LuaEnv> mEnv;
+  ArboTest::LuaScratch mLua;
 };
 
 constexpr const char* kPrelude = R"(
@@ -221,7 +214,7 @@ TEST_F(ContentFacadeLuaTest, PromiseFormsResolveAndRejectAsTheFacadeDoes) {
   // All: the values in path order.
   // The second is the sub-game's path of a container asset: it falls back to the container.
   Lua("All = CS.ResourcesManager.LoadByRelativePathPromiseAll({'UI/panel.txt', 'Common/words.txt'})");
-  auto all = mEnv->Globals().Get<Engine::Promise<std::vector<ResourcesManager::ObjectPtr>>>("All");
+  auto all = mLua.env->Globals().Get<Engine::Promise<std::vector<ResourcesManager::ObjectPtr>>>("All");
   ASSERT_TRUE(Await([&] { return !all.IsPending(); }));
   ASSERT_TRUE(all.IsResolved()) << all.GetError();
   std::vector<std::string> texts;
@@ -244,8 +237,8 @@ TEST_F(ContentFacadeLuaTest, AScriptsRetryPromptGetsTheAnswerContinuation) {
 
 TEST_F(ContentFacadeLuaTest, ScriptsReadAndSetTheFoldersAndFiles) {
   WriteFile(mRoot / "blob.bin", std::string("a\0b", 3));
-  mEnv->SetGlobal("Blob", (mRoot / "blob.bin").string());
-  mEnv->SetGlobal("Missing", (mRoot / "none.bin").string());
+  mLua.env->SetGlobal("Blob", (mRoot / "blob.bin").string());
+  mLua.env->SetGlobal("Missing", (mRoot / "none.bin").string());
   EXPECT_EQ(Text(R"(
     local RM = CS.ResourcesManager
     RM.SetGameFolderName('Game007')
@@ -340,7 +333,7 @@ TEST_F(ContentFacadeLuaTest, SubGameScriptsSwitchScenes) {
   WriteAppFile("Outside.scene", R"({"roots": [{"name": "OutsideRoot"}]})");
   for (const char* scene : {"Nowhere", "../../Outside", "/etc/passwd"}) {
     SCOPED_TRACE(scene);
-    mEnv->SetGlobal("Name", std::string(scene));
+    mLua.env->SetGlobal("Name", std::string(scene));
     EXPECT_EQ(Text("local ok, op = CS.SceneResourcesManager.LoadSceneAsync(Name, nil, 0) return tostring(ok) .. ' ' .. tostring(op)"),
               "false nil");
   }
@@ -387,7 +380,7 @@ TEST_F(ContentFacadeLuaTest, ScriptsLaunchAndWatchTheManagers) {
   // A game without content, and a name that climbs out of the content folder, fail with code 101.
   for (const char* game : {"Game404", "../mainapp"}) {
     SCOPED_TRACE(game);
-    mEnv->SetGlobal("Game", std::string(game));
+    mLua.env->SetGlobal("Game", std::string(game));
     Lua("Sub:Launch(Game, false)");
     ASSERT_TRUE(Await([&] { return Lua("return Sub:WaitForLaunch()").AsBool(); }));
     EXPECT_TRUE(Lua("return Sub.IsFailed and not Sub.IsReady and Sub.ErrorCode == CS.emErrorCode.LoadMainManifestFailed")

@@ -11,6 +11,7 @@
 #include "tests/content/CatalogueFixture.h"
 #include "tests/support/RouteHttpServer.h"
 #include "tests/support/TestPictures.h"
+#include "tests/support/LuaScratch.h"
 
 namespace {
 
@@ -25,26 +26,18 @@ class ContentLuaTest : public CatalogueFixture {
   void SetUp() override {
     CatalogueFixture::SetUp();
     RegisterContentLua();
-    mEnv = std::make_unique<LuaEnv>();
-    Engine::Lua::LuaExports::InstallAll(*mEnv);
+    mLua.Open("@test.lua");
     mHost = Host();
-    mEnv->SetGlobal("host", mHost);
+    mLua.env->SetGlobal("host", mHost);
   }
   void TearDown() override {
-    mEnv.reset();
+    mLua.Close();
     CatalogueFixture::TearDown();
   }
-  LuaValue Lua(const std::string& text) {
-    auto results = mEnv->DoString(text, "@test.lua");
-    return results.empty() ? LuaValue() : results[0];
-  }
-  std::string ErrorOf(const std::string& text) {
-    auto r = mEnv->TryDoString(text, "@test.lua");
-    EXPECT_FALSE(r.ok) << text;
-    return r.message;
-  }
+  LuaValue Lua(const std::string& text) { return mLua.Run(text); }
+  std::string ErrorOf(const std::string& text) { return mLua.ErrorOf(text); }
 
-  std::unique_ptr<LuaEnv> mEnv;
+  ArboTest::LuaScratch mLua;
 };
 
 TEST_F(ContentLuaTest, ScriptsLoadAndReadTheCatalogue) {

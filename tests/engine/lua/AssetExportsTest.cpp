@@ -13,6 +13,7 @@
 #include "engine/core/Transform.h"
 #include "engine/lua/LuaEnv.h"
 #include "engine/lua/LuaExports.h"
+#include "tests/support/LuaScratch.h"
 #include "tests/support/TestEngine.h"
 
 namespace {
@@ -25,28 +26,20 @@ class AssetExportsTest : public ArboTest::TestEngine {
  protected:
   void SetUp() override {
     TestEngine::SetUp();
-    mEnv = std::make_unique<LuaEnv>();
-    Engine::Lua::LuaExports::InstallAll(*mEnv);
+    mLua.Open("test");
   }
   void TearDown() override {
-    mEnv.reset();
+    mLua.Close();
     TestEngine::TearDown();
   }
-  LuaValue Run(const std::string& text) {
-    auto r = mEnv->DoString(text, "test");
-    return r.empty() ? LuaValue() : r[0];
-  }
-  std::string ErrorOf(const std::string& text) {
-    auto r = mEnv->TryDoString(text, "test");
-    EXPECT_FALSE(r.ok) << text;
-    return r.message;
-  }
-  std::unique_ptr<LuaEnv> mEnv;
+  LuaValue Run(const std::string& text) { return mLua.Run(text); }
+  std::string ErrorOf(const std::string& text) { return mLua.ErrorOf(text); }
+  ArboTest::LuaScratch mLua;
 };
 
 TEST_F(AssetExportsTest, TextAssetsGiveTheirTextAndExactBytes) {
   const std::string stored("\xEF\xBB\xBFhi\0x", 7);
-  mEnv->SetGlobal("Note", std::make_shared<Engine::TextAsset>("note", std::vector<uint8_t>(stored.begin(), stored.end())));
+  mLua.env->SetGlobal("Note", std::make_shared<Engine::TextAsset>("note", std::vector<uint8_t>(stored.begin(), stored.end())));
   EXPECT_EQ(Run("return tostring(Note)").AsString(), "Engine.TextAsset: note");
   // The text drops the byte-order mark; the bytes are as stored, NUL included.
   EXPECT_EQ(Run("return Note.text").AsString(), std::string("hi\0x", 4));
@@ -57,9 +50,9 @@ TEST_F(AssetExportsTest, TextAssetsGiveTheirTextAndExactBytes) {
 TEST_F(AssetExportsTest, InstantiateMakesTemplatesAndClonesObjects) {
   auto hero = Engine::GameObjectTemplate::Parse("Hero", R"({"name": "Hero", "children": [{"name": "Hand"}]})", "test");
   ASSERT_NE(hero, nullptr);
-  mEnv->SetGlobal("Hero", hero);
+  mLua.env->SetGlobal("Hero", hero);
   GameObject* parent = GameObject::Create("Parent");
-  mEnv->SetGlobal("ParentT", parent->transform());
+  mLua.env->SetGlobal("ParentT", parent->transform());
   EXPECT_EQ(Run(R"(
     local Object = CS.Engine.Object
     local root = Object.Instantiate(Hero)
@@ -73,7 +66,7 @@ TEST_F(AssetExportsTest, InstantiateMakesTemplatesAndClonesObjects) {
   EXPECT_EQ(parent->transform()->childCount(), 1);
   ASSERT_NE(GameObject::Find("Hero(Clone)(Clone)"), nullptr);
 
-  mEnv->SetGlobal("Note", std::make_shared<Engine::TextAsset>("note", std::vector<uint8_t>{}));
+  mLua.env->SetGlobal("Note", std::make_shared<Engine::TextAsset>("note", std::vector<uint8_t>{}));
   const struct {
     const char* call;
     const char* error;
@@ -99,7 +92,7 @@ TEST_F(AssetExportsTest, SceneLoadOperationsReportProgressAndModesAreNamed) {
     return [](Engine::Scene&) { return true; };
   });
   EXPECT_EQ(Run("return CS.Engine.LoadSceneMode.Single .. ' ' .. CS.Engine.LoadSceneMode.Additive").AsString(), "0 1");
-  mEnv->SetGlobal("Op", Engine::SceneManager::LoadSceneAsync("Next", Engine::LoadSceneMode::Additive));
+  mLua.env->SetGlobal("Op", Engine::SceneManager::LoadSceneAsync("Next", Engine::LoadSceneMode::Additive));
   EXPECT_FALSE(Run("return Op.isDone").AsBool());
   EXPECT_LT(Run("return Op.progress").AsNumber(), 1.0);
   Step();

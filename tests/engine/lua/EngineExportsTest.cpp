@@ -15,6 +15,7 @@
 #include "engine/lua/ClassBinder.h"
 #include "engine/lua/LuaEnv.h"
 #include "engine/lua/LuaExports.h"
+#include "tests/support/LuaScratch.h"
 #include "tests/support/TestEngine.h"
 
 using Engine::GameObject;
@@ -62,23 +63,15 @@ class EngineExportsTest : public ArboTest::TestEngine {
   void SetUp() override {
     TestEngine::SetUp();
     Engine::Lua::LuaExports::Add("Demo.Probe", &Demo::BindProbeLua);
-    mEnv = std::make_unique<LuaEnv>();
-    Engine::Lua::LuaExports::InstallAll(*mEnv);
+    mLua.Open("test");
   }
   void TearDown() override {
-    mEnv.reset();
+    mLua.Close();
     TestEngine::TearDown();
   }
-  LuaValue Run(const std::string& text) {
-    auto r = mEnv->DoString(text, "test");
-    return r.empty() ? LuaValue() : r[0];
-  }
-  std::string ErrorOf(const std::string& text) {
-    auto r = mEnv->TryDoString(text, "test");
-    EXPECT_FALSE(r.ok) << text;
-    return r.message;
-  }
-  std::unique_ptr<LuaEnv> mEnv;
+  LuaValue Run(const std::string& text) { return mLua.Run(text); }
+  std::string ErrorOf(const std::string& text) { return mLua.ErrorOf(text); }
+  ArboTest::LuaScratch mLua;
 };
 
 TEST_F(EngineExportsTest, GameObjectsFromLua) {
@@ -135,7 +128,7 @@ TEST_F(EngineExportsTest, DestroyedObjectsReadAsDeadNotDangling) {
   };
   for (const Case& c : cases) EXPECT_NE(ErrorOf(c.text).find(c.message), std::string::npos) << c.text;
   // As an argument a freed object is null: destroying it again is harmless.
-  EXPECT_TRUE(mEnv->TryDoString("CS.Engine.Object.Destroy(go)").ok);
+  EXPECT_TRUE(mLua.env->TryDoString("CS.Engine.Object.Destroy(go)").ok);
 
   // A new object, wherever it is allocated, never takes the dead one's userdata.
   Run("for i = 1, 20 do CS.Engine.GameObject.Create('N' .. i) end");
@@ -146,7 +139,7 @@ TEST_F(EngineExportsTest, DestroyedObjectsReadAsDeadNotDangling) {
   Engine::Ref<GameObject> ref(gone);
   Engine::Destroy(gone);
   Step();
-  mEnv->SetGlobal("fromRef", ref);
+  mLua.env->SetGlobal("fromRef", ref);
   EXPECT_TRUE(Run("return fromRef == nil").AsBool());
 }
 
@@ -164,7 +157,7 @@ TEST_F(EngineExportsTest, ComponentsByTypeNameWithTheirMostDerivedClass) {
   EXPECT_FALSE(probe->enabled());
   Run("probe.enabled = true");
   // Pushed from C++ through the base type, still the same userdata.
-  mEnv->SetGlobal("asComponent", static_cast<Engine::Component*>(probe));
+  mLua.env->SetGlobal("asComponent", static_cast<Engine::Component*>(probe));
   EXPECT_TRUE(Run("return rawequal(asComponent, probe) and rawequal(go:GetComponent(typeof(CS.Demo.Probe)), probe)").AsBool());
   EXPECT_EQ(Run("return #go:GetComponents('Component')").AsInt(), 2);  // the transform and the probe
 
@@ -184,7 +177,7 @@ TEST_F(EngineExportsTest, ComponentsByTypeNameWithTheirMostDerivedClass) {
   Run("probe:onPoked('+', onPoked)");
   Run("CS.Engine.Object.Destroy(go)");
   Step();
-  mEnv->Close();  // removing the handler of a freed object must not touch it
+  mLua.env->Close();  // removing the handler of a freed object must not touch it
 }
 
 TEST_F(EngineExportsTest, SubclassWithoutItsOwnTypeDoesNotTakeOverItsBase) {
@@ -192,8 +185,8 @@ TEST_F(EngineExportsTest, SubclassWithoutItsOwnTypeDoesNotTakeOverItsBase) {
   auto* plain = go->AddComponent<Demo::Probe>();
   auto* loud = go->AddComponent<Demo::LoudProbe>();
   loud->pings = 2;
-  mEnv->SetGlobal("plain", plain);
-  mEnv->SetGlobal("loud", loud);
+  mLua.env->SetGlobal("plain", plain);
+  mLua.env->SetGlobal("loud", loud);
   EXPECT_EQ(Run("return getmetatable(plain).__name").AsString(), "Demo.Probe");
   EXPECT_EQ(Run("return getmetatable(loud).__name").AsString(), "Demo.LoudProbe");
   EXPECT_EQ(Run("return loud:Shout() .. ' ' .. loud.pings .. ' ' .. loud.gameObject.name").AsString(), "PING 2 2 Both");
