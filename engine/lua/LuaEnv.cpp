@@ -50,7 +50,9 @@ LuaRunResult LuaEnv::TryDoString(std::string_view text, const std::string& chunk
 
 void LuaEnv::Tick() {
   LuaEnvCore::Entry entry(mCore.get());
-  if (lua_State* L = entry.State()) lua_gc(L, LUA_GCSTEP, 0);
+  // A kilobyte of collector debt a frame: an idle environment still collects
+  // bit by bit, without a full incremental step in every frame.
+  if (lua_State* L = entry.State()) lua_gc(L, LUA_GCSTEP, 1);
 }
 
 void LuaEnv::FullGc() {
