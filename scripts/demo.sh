@@ -3,7 +3,7 @@
 # against a local resource server: the first run finds no sub-game, downloads
 # "demogame" and starts it; the second run, over the same data folder, finds it
 # installed and starts it without a download. Exits 0 only when both runs
-# ended well and reached the sub-game's "Start".
+# ended well and the sub-game's board scene came up ("Start", "Update").
 #
 #   scripts/demo.sh [--arbo PATH] [--quiet]
 #     --arbo PATH   use this arbo binary (no install, no build); the tests do
@@ -93,18 +93,26 @@ expect() {
   exit 1
 }
 
+# expect_subgame NAME: the run started demogame from the board scene of its package
+# (the pieces' behaviours, their injections with the board's reportEvery winning
+# over Blue's own, their class script's Awake, Start and Update) and quit well.
+expect_subgame() {
+  local line
+  for line in "Demo: launch behaviour Start: the main road begins" "demogame: GameMain.Start()" \
+    "demogame: scene demogame_Board loaded" "demogame: Blue Awake: speed -30, reports every 60 frames, on Board" \
+    "demogame: Red Start" "demogame: Red Update 60: at 90 degrees" "Demo: done"; do
+    expect "$1" "$line"
+  done
+}
+
 run first
 expect first "Demo: demogame needs a download: not installed"
 expect first "Demo: download of demogame completed"
-expect first "demogame: GameMain.Start()"
-expect first "demogame: Red Start"
-expect first "Demo: done"
+expect_subgame first
 
 run second
 expect second "Demo: demogame is installed at version $VERSION: starting it without a download"
 expect second "Demo: downloading demogame" absent
-expect second "demogame: GameMain.Start()"
-expect second "demogame: Red Start"
-expect second "Demo: done"
+expect_subgame second
 
 echo "demo: the first run downloaded demogame and started it; the second started it without a download"

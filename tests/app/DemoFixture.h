@@ -18,6 +18,8 @@ namespace fs = std::filesystem;
 inline const std::string kGameVersion = "1";
 // Where the content-address rule puts demogame's content below the server's base.
 inline const std::string kGameContent = "game/demogame/" + kGameVersion + "/AssetBundle";
+// demogame's one package (demo/game-src/pack.json): its scripts and its board scene.
+inline const std::string kGamePackage = "demogame/main";
 
 // Copies demo/ (without any packed output) to app and packs its main content there.
 inline bool MakeApp(const fs::path& source, const fs::path& app) {

@@ -149,13 +149,20 @@ TEST_F(DemoRun, DownloadsTheSubGameRecordsItAndStartsIt) {
   EXPECT_TRUE(mLog.Has("Demo: demogame needs a download: not installed"));
   EXPECT_TRUE(mLog.Has("Demo: downloading demogame from " + mServer->Url("/" + DemoFixture::kGameContent + "/")));
   EXPECT_TRUE(mLog.Has("Demo: download of demogame completed"));
-  EXPECT_EQ(mServer->RequestCount("/" + DemoFixture::kGameContent + "/demogame/scripts"), 1);
-  // The sub-game's host ran its entry modules, and each piece's class script got its injections.
+  EXPECT_EQ(mServer->RequestCount("/" + DemoFixture::kGameContent + "/" + DemoFixture::kGamePackage), 1);
+  // The launch template's class script came from the main content package.
+  EXPECT_TRUE(mLog.Has("Demo: launch behaviour Start: the main road begins"));
+  // The sub-game switched to the board scene of its package, whose behaviours name the
+  // class script and their injections there; the board's "reportEvery" wins over Blue's own.
   EXPECT_TRUE(mLog.Has("demogame: GameMain.Start() in folder demogame"));
-  for (const char* piece : {"Red Awake: speed 90, on Board", "Green Awake: speed 45, on Board",
-                            "Blue Awake: speed -30, on Board", "Red Start", "Blue Start"})
-    EXPECT_TRUE(mLog.Has(std::string("demogame: ") + piece)) << piece;
-  EXPECT_TRUE(mLog.Has("demogame: Update 60: 3 spinners"));
+  for (const char* line : {"loading the scene demogame_Board",
+                           "Red Awake: speed 90, reports every 60 frames, on Board",
+                           "Green Awake: speed 45, reports every 60 frames, on Board",
+                           "Blue Awake: speed -30, reports every 60 frames, on Board",
+                           "Red Start", "Blue Start", "scene demogame_Board loaded",
+                           "Red Update 60: at 90 degrees", "Blue Update 60: at 330 degrees"})
+    EXPECT_TRUE(mLog.Has(std::string("demogame: ") + line)) << line;
+  EXPECT_FALSE(mLog.Has("demogame: Blue Update 30:"));
   EXPECT_TRUE(mLog.Has("Demo: done"));
   const nlohmann::json state = SavedState();
   ASSERT_TRUE(state.is_object());
@@ -175,11 +182,30 @@ TEST_F(DemoRun, NoCatalogueEndsTheRunWithExitCodeOne) {
 
 TEST_F(DemoRun, AFailedDownloadEndsTheRunWithExitCodeOneAndRecordsNothing) {
   Serve();
-  mServer->Fail("/" + DemoFixture::kGameContent + "/demogame/scripts", 500);
+  mServer->Fail("/" + DemoFixture::kGameContent + "/" + DemoFixture::kGamePackage, 500);
   EXPECT_EQ(Run(), 1);
   EXPECT_TRUE(mLog.Has("Demo: FAILED: the download of demogame ended in Failed"));
   EXPECT_FALSE(mLog.Has("demogame: GameMain.Start()"));
   EXPECT_TRUE(SavedState().is_null());
+}
+
+TEST_F(DemoRun, ASubGameWithoutItsSceneEndsTheRunWithExitCodeOne) {
+  // demogame packed without its board scene: the scripts load, the scene switch cannot start.
+  const fs::path source = mRoot / "game-src";
+  fs::copy(ArboTest::SourceDir() / "demo/game-src", source, fs::copy_options::recursive);
+  fs::remove_all(source / "Assets/Game/demogame/Scenes");
+  std::ifstream in(source / "pack.json");
+  nlohmann::json list = nlohmann::json::parse(in);
+  in.close();
+  list["packages"][0]["assets"] = {"Assets/Game/demogame/LuaScripts"};
+  std::ofstream(source / "pack.json") << list.dump();
+  ASSERT_TRUE(Arbo::PackContent(source.string(), (mRoot / "served" / DemoFixture::kGameContent).string()));
+  ASSERT_TRUE(DemoFixture::WriteCatalogue(ArboTest::SourceDir(), mRoot / "served", mServer->Url("/")));
+  EXPECT_EQ(Run(), 1);
+  EXPECT_TRUE(mLog.Has("demogame: GameMain.Start() in folder demogame"));
+  EXPECT_TRUE(mLog.Has("demogame: FAILED: the scene demogame_Board did not start loading"));
+  EXPECT_FALSE(mLog.Has("demogame: Red Awake"));
+  EXPECT_FALSE(mLog.Has("Demo: done"));
 }
 
 TEST_F(DemoRun, EscapeAsksToQuitAndThePluginsYesQuits) {
