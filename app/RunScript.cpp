@@ -11,7 +11,8 @@ static const std::map<std::string, ScriptEvent::Kind> kKinds = {
     {"native", ScriptEvent::Kind::Native},         {"message", ScriptEvent::Kind::Message},
     {"key", ScriptEvent::Kind::Key},               {"background", ScriptEvent::Kind::Background},
     {"foreground", ScriptEvent::Kind::Foreground}, {"focus", ScriptEvent::Kind::Focus},
-    {"quit", ScriptEvent::Kind::Quit},
+    {"quit", ScriptEvent::Kind::Quit},             {"tap", ScriptEvent::Kind::Tap},
+    {"click", ScriptEvent::Kind::Click},
 };
 
 static std::string Rest(std::istringstream& in) {
@@ -55,6 +56,19 @@ bool ParseScriptLine(const std::string& line, ScriptEvent& out, std::string& err
         return false;
       }
       break;
+    case ScriptEvent::Kind::Tap:
+    case ScriptEvent::Kind::Click: {
+      std::string x, y;
+      in >> x >> y;
+      double px = 0, py = 0;
+      if (!Engine::Format::TryParseDouble(x, px) || !Engine::Format::TryParseDouble(y, py)) {
+        error = kind + " needs a position X Y";
+        return false;
+      }
+      out.x = static_cast<float>(px);
+      out.y = static_cast<float>(py);
+      break;
+    }
     default:
       break;
   }

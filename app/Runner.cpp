@@ -230,6 +230,12 @@ void Runner::Apply(const ScriptEvent& e) {
     case Kind::Quit:
       Engine::Application::Quit();
       break;
+    case Kind::Tap:
+      Engine::Input::InjectTap({e.x, e.y});
+      break;
+    case Kind::Click:
+      Engine::Input::InjectClick({e.x, e.y});
+      break;
   }
 }
 

@@ -13,7 +13,7 @@ static int Usage() {
                "  --server: the catalogue server's base URL (as \"arbo serve\" prints it), in place of\n"
                "            the app's own; the catalogue is asked at URL/summary?p=...\n"
                "  events: native TEXT | message OBJECT METHOD [ARG] | key CODE|escape|menu |\n"
-               "          background | foreground | focus true|false | quit\n"
+               "          background | foreground | focus true|false | quit | tap X Y | click X Y\n"
                "       arbo pack SRC OUT [--list FILE]   (FILE: SRC/pack.json by default)\n"
                "       arbo serve DIR [--port N]         (N: 0, a free port, by default)\n");
   return 2;

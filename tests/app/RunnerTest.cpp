@@ -76,6 +76,10 @@ TEST(RunScriptTest, ParsesEachEventKindAndRejectsBadLines) {
       {"3 jump", false, ScriptEvent::Kind::Native, 0, ""},
       {"3 key", false, ScriptEvent::Kind::Key, 0, ""},
       {"3 message OnlyObject", false, ScriptEvent::Kind::Message, 0, ""},
+      {"10 tap 100 200", true, ScriptEvent::Kind::Tap, 10, ""},
+      {"11 click 5.5 6", true, ScriptEvent::Kind::Click, 11, ""},
+      {"12 tap 100", false, ScriptEvent::Kind::Tap, 0, ""},
+      {"12 click a b", false, ScriptEvent::Kind::Click, 0, ""},
   };
   for (const auto& c : cases) {
     ScriptEvent e;
@@ -89,6 +93,11 @@ TEST(RunScriptTest, ParsesEachEventKindAndRejectsBadLines) {
     EXPECT_EQ(e.frame, c.frame) << c.line;
     EXPECT_EQ(e.text, c.text) << c.line;
   }
+  ScriptEvent tap;
+  std::string error;
+  ASSERT_TRUE(Arbo::ParseScriptLine("2 tap 12.5 30", tap, error));
+  EXPECT_EQ(tap.x, 12.5f);
+  EXPECT_EQ(tap.y, 30.0f);
 }
 
 TEST(RunScriptTest, ScriptSkipsCommentsAndNamesTheBadLine) {
