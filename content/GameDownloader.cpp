@@ -157,40 +157,29 @@ void GameDownloader::Finish() {
   if (OnDone) OnDone(this);
 }
 
-Engine::Routine GameDownloader::Downloading() {
+Engine::Routine GameDownloader::RunSteps(std::vector<Step> steps) {
   if (mGame.empty()) Error(emErrorCode::InvalidPackageName, "refused game name \"" + GamePackName + "\"");
-  SetState(State::VerifyURL);
-  Engine::Routine verify = StartVerifyURL();
-  co_await verify;
-  SetState(State::DownloadManifeset);
-  Engine::Routine config = StartDownloadMainConfig();
-  co_await config;
-  SetState(State::DownloadAssetBundle);
-  Engine::Routine pack = StartDownloadPack();
-  co_await pack;
-  SetState(State::CopyCacheFile);
-  Engine::Routine copy = StartCopyCacheFile();
-  co_await copy;
-  SetState(State::Dispose);
-  Engine::Routine dispose = StartDispose();
-  co_await dispose;
+  for (const Step& step : steps) {
+    if (step.state) SetState(*step.state);
+    Engine::Routine routine = (this->*step.run)();
+    co_await routine;
+  }
   Finish();
 }
 
+Engine::Routine GameDownloader::Downloading() {
+  return RunSteps({{State::VerifyURL, &GameDownloader::StartVerifyURL},
+                   {State::DownloadManifeset, &GameDownloader::StartDownloadMainConfig},
+                   {State::DownloadAssetBundle, &GameDownloader::StartDownloadPack},
+                   {State::CopyCacheFile, &GameDownloader::StartCopyCacheFile},
+                   {State::Dispose, &GameDownloader::StartDispose}});
+}
+
 Engine::Routine GameDownloader::CheckDownloadingSize() {
-  if (mGame.empty()) Error(emErrorCode::InvalidPackageName, "refused game name \"" + GamePackName + "\"");
-  SetState(State::VerifyURL);
-  Engine::Routine verify = StartVerifyURL();
-  co_await verify;
-  SetState(State::DownloadManifeset);
-  Engine::Routine config = StartDownloadMainConfig();
-  co_await config;
-  Engine::Routine size = GetTotalUpdateSize();
-  co_await size;
-  SetState(State::Dispose);
-  Engine::Routine dispose = StartDispose();
-  co_await dispose;
-  Finish();
+  return RunSteps({{State::VerifyURL, &GameDownloader::StartVerifyURL},
+                   {State::DownloadManifeset, &GameDownloader::StartDownloadMainConfig},
+                   {std::nullopt, &GameDownloader::GetTotalUpdateSize},
+                   {State::Dispose, &GameDownloader::StartDispose}});
 }
 
 Engine::Routine GameDownloader::StartVerifyURL() {

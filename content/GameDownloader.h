@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <optional>
 #include <vector>
 
 #include "content/emErrorCode.h"
@@ -98,6 +99,12 @@ class GameDownloader : public Engine::MonoBehaviour {
   };
 
   bool Begin(const std::vector<std::string>& url_group, const std::string& gamePackName, bool isDownload);
+  // One step of a run: the state it enters (none: the state stays) and its routine.
+  struct Step {
+    std::optional<emState> state;
+    Engine::Routine (GameDownloader::*run)();
+  };
+  Engine::Routine RunSteps(std::vector<Step> steps);
   Engine::Routine Downloading();
   Engine::Routine CheckDownloadingSize();
   Engine::Routine StartVerifyURL();
