@@ -51,12 +51,10 @@ struct FolderServer::Impl {
       return;
     }
     res.set_header("Last-Modified", Engine::HttpDate::Format(st.st_mtime));
-    if (req.has_header("If-Modified-Since")) {
-      const std::optional<time_t> since = Engine::HttpDate::Parse(req.get_header_value("If-Modified-Since"));
-      if (since && st.st_mtime <= *since) {
-        res.status = 304;
-        return;
-      }
+    if (req.has_header("If-Modified-Since") &&
+        Engine::HttpDate::NotModifiedSince(st.st_mtime, req.get_header_value("If-Modified-Since"))) {
+      res.status = 304;
+      return;
     }
     // The library answers a Range itself from a provider of known length.
     res.set_content_provider(

@@ -33,4 +33,9 @@ std::optional<time_t> Parse(const std::string& text) {
   return std::nullopt;
 }
 
+bool NotModifiedSince(time_t modified, const std::string& ifModifiedSince) {
+  const std::optional<time_t> since = Parse(ifModifiedSince);
+  return since && modified <= *since;
+}
+
 }  // namespace Engine::HttpDate

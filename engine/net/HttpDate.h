@@ -10,5 +10,8 @@ namespace Engine::HttpDate {
 std::string Format(time_t utc);
 // Any of the three date forms of HTTP/1.1; none when the text is none of them.
 std::optional<time_t> Parse(const std::string& text);
+// A conditional GET: the file (modified at that UTC second) is not newer than
+// the If-Modified-Since text; false for an unreadable date.
+bool NotModifiedSince(time_t modified, const std::string& ifModifiedSince);
 
 }  // namespace Engine::HttpDate

@@ -18,6 +18,9 @@ TEST(HttpDate, FormatsAndReadsTheThreeForms) {
       {"", std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(Engine::HttpDate::Parse(c.text), c.utc) << c.text;
+  EXPECT_TRUE(Engine::HttpDate::NotModifiedSince(784111777, "Sun, 06 Nov 1994 08:49:37 GMT"));
+  EXPECT_FALSE(Engine::HttpDate::NotModifiedSince(784111778, "Sun, 06 Nov 1994 08:49:37 GMT"));
+  EXPECT_FALSE(Engine::HttpDate::NotModifiedSince(0, "soon"));
 }
 
 }  // namespace
