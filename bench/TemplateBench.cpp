@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/Format.h"
 #include "engine/assets/GameObjectTemplate.h"
 #include "engine/assets/Instantiate.h"
 #include "engine/core/GameObject.h"
@@ -24,7 +25,7 @@ class Marker : public Engine::Component {
 std::string TemplateText() {
   nlohmann::json children = nlohmann::json::array();
   for (int i = 0; i < 999; ++i) {
-    children.push_back({{"name", "child" + std::to_string(i)},
+    children.push_back({{"name", "child" + Engine::Format::Int(i)},
                         {"position", {i, 1.5, -2}},
                         {"components", {{{"type", "BenchMarker"}, {"fields", {{"value", i}, {"speed", 0.5}, {"label", "x"}}}}}}});
   }

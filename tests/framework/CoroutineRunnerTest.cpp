@@ -1,3 +1,4 @@
+#include "engine/core/Format.h"
 #include "framework/CoroutineRunner.h"
 
 #include <memory>
@@ -28,7 +29,7 @@ class CoroutineRunnerTest : public ArboTest::TestEngine {
 
   // An action that records its name with the frame it ran in.
   Action Note(const std::string& name) {
-    return [this, name] { mRan.push_back(name + "@" + std::to_string(Engine::Time::frameCount())); };
+    return [this, name] { mRan.push_back(name + "@" + Engine::Format::Int(Engine::Time::frameCount())); };
   }
 
   CoroutineRunner* mRunner = nullptr;
@@ -58,7 +59,7 @@ TEST_F(CoroutineRunnerTest, ImmediateQueueEmptiesBeforeNamedQueuesWhicheverWayIt
     // The named queue exists first, yet the immediate ones still go before it.
     mRunner->AddActionToQueue("named", Note("n"));
     for (const char* i : {"i1", "i2", "i3"}) form.add(*mRunner, Note(i));
-    const std::string frame = std::to_string(Engine::Time::frameCount() + 1);
+    const std::string frame = Engine::Format::Int(Engine::Time::frameCount() + 1);
     Step();
     EXPECT_EQ(mRan, (std::vector<std::string>{"i1@" + frame, "i2@" + frame, "i3@" + frame, "n@" + frame}));
   }

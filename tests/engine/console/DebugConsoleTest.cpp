@@ -1,3 +1,4 @@
+#include "engine/core/Format.h"
 #include "engine/console/DebugConsole.h"
 
 #include <httplib.h>
@@ -110,7 +111,7 @@ TEST_F(DebugConsoleTest, ServesItsPageWhileRunningAndNothingAfterStop) {
   StartOnFreePort();
   EXPECT_TRUE(DebugConsole::IsRunning());
   int port = DebugConsole::port();
-  EXPECT_TRUE(LogContains("DebugConsole: listening on 127.0.0.1 port " + std::to_string(port)));
+  EXPECT_TRUE(LogContains("DebugConsole: listening on 127.0.0.1 port " + Engine::Format::Int(port)));
 
   Reply page = Get("/");
   EXPECT_EQ(page.status, 200);
@@ -150,7 +151,7 @@ TEST_F(DebugConsoleTest, StartFailuresAreLoggedAndLeaveItOff) {
   int taken = other.bind_to_any_port("127.0.0.1");
   ASSERT_GT(taken, 0);
   EXPECT_FALSE(DebugConsole::StartServer(taken, true));
-  EXPECT_TRUE(LogContains("DebugConsole.StartServer: cannot listen on 127.0.0.1 port " + std::to_string(taken)));
+  EXPECT_TRUE(LogContains("DebugConsole.StartServer: cannot listen on 127.0.0.1 port " + Engine::Format::Int(taken)));
   EXPECT_FALSE(DebugConsole::StartServer(70000, true));
   EXPECT_TRUE(LogContains("DebugConsole.StartServer: port 70000 is not one of 0 to 65535"));
   EXPECT_FALSE(DebugConsole::IsRunning());
@@ -174,7 +175,7 @@ TEST_F(DebugConsoleTest, LogCallbackFeedsThePageFromItsStart) {
   uint64_t last = log["last"].get<uint64_t>();
   EXPECT_EQ(log["entries"].back()["seq"].get<uint64_t>(), last);
   Engine::Log::Info("newer");
-  auto newer = nlohmann::json::parse(Get("/log?after=" + std::to_string(last)).body);
+  auto newer = nlohmann::json::parse(Get("/log?after=" + Engine::Format::Int(last)).body);
   ASSERT_EQ(newer["entries"].size(), 1u);
   EXPECT_EQ(newer["entries"][0]["message"], "newer");
   // A bad "after" reads as the beginning.
@@ -219,7 +220,7 @@ TEST_F(DebugConsoleTest, TextsReachTheirRunnersOnTheMainThread) {
 
 TEST_F(DebugConsoleTest, RequestsFromOtherSitesAreRefusedBeforeAnythingRuns) {
   StartOnFreePort();
-  const std::string port = std::to_string(DebugConsole::port());
+  const std::string port = Engine::Format::Int(DebugConsole::port());
   struct Case {
     httplib::Headers headers;
     int status;

@@ -1,3 +1,4 @@
+#include "engine/core/Format.h"
 #include "engine/input/Input.h"
 
 #include <stdexcept>
@@ -49,7 +50,7 @@ class InputTest : public ArboTest::TestEngine {
   static std::string Phases() {
     std::string out;
     for (const Touch& t : Input::touches())
-      out += std::to_string(t.fingerId) + ":" + std::to_string(static_cast<int>(t.phase)) + " ";
+      out += Engine::Format::Int(t.fingerId) + ":" + Engine::Format::Int(static_cast<int>(t.phase)) + " ";
     return out;
   }
 };

@@ -1,6 +1,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/Format.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Time.h"
 #include "engine/routine/MonoBehaviour.h"
@@ -15,7 +16,7 @@ class Host : public MonoBehaviour {
   ARBO_TYPE(Host, MonoBehaviour)
  public:
   std::vector<std::string> log;
-  void Mark(const std::string& s) { log.push_back(s + "@" + std::to_string(Time::frameCount())); }
+  void Mark(const std::string& s) { log.push_back(s + "@" + Engine::Format::Int(Time::frameCount())); }
 };
 
 }  // namespace
