@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs the demo app's main road twice
-# against a local resource server: the first run finds no sub-game, downloads
-# "demogame" and starts it; the second run, over the same data folder, finds it
-# installed and starts it without a download. Exits 0 only when both runs
-# ended well and the sub-game's board scene came up ("Start", "Update").
+# Installs what is missing, builds, and runs the demo app's main road three
+# times against a local resource server: the first run finds no sub-game,
+# downloads "demogame" and starts it; the second run, over the same data folder,
+# finds it installed and starts it without a download; then version 2 of
+# demogame is published, and the third run updates it (only its changed
+# package) and starts version 2. Exits 0 only when every run ended well and the
+# sub-game's board scene came up ("Start", "Update").
 #
 #   scripts/demo.sh [--arbo PATH] [--quiet]
 #     --arbo PATH   use this arbo binary (no install, no build); the tests do
@@ -47,8 +49,13 @@ cp -r demo/Resources demo/app.json demo/plugin.json "$WORK/app/"
 # The served folder: the sub-game's content where the content-address rule
 # points (game/<name>/<catalogue version>/AssetBundle/), and the catalogue.
 VERSION=1  # demogame's version in demo/server/summary.json (and demo/game-src/pack.json)
-"$ARBO" pack demo/game-src "$WORK/served/game/demogame/$VERSION/AssetBundle" >>"$WORK/pack.log" 2>&1 ||
-  { cat "$WORK/pack.log"; exit 1; }
+UPDATE=2   # the version the update publishes
+# pack_game SRC VERSION: packs a demogame tree where the rule points for that version.
+pack_game() {
+  "$ARBO" pack "$1" "$WORK/served/game/demogame/$2/AssetBundle" >>"$WORK/pack.log" 2>&1 ||
+    { cat "$WORK/pack.log"; exit 1; }
+}
+pack_game demo/game-src "$VERSION"
 
 "$ARBO" serve "$WORK/served" --port 0 >"$WORK/serve.out" 2>"$WORK/serve.err" &
 SERVER_PID=$!
@@ -67,6 +74,14 @@ fi
 # The catalogue is asked at URL/summary?p=...; a static file answers it (the
 # query is not part of the path). Its content-server fields name this server.
 sed "s#@SERVER@#$URL#g" demo/server/summary.json >"$WORK/served/summary"
+
+# edit FILE SED: edits FILE in place (a new file renamed over it), failing when nothing changed.
+edit() {
+  local before
+  before="$(cat "$1")"
+  sed -i "$2" "$1"
+  [ "$(cat "$1")" != "$before" ] || { echo "demo: \"$2\" changed nothing in $1" >&2; exit 1; }
+}
 
 # run NAME: one run of the app over the shared data folder, its log in $WORK/NAME.log.
 run() {
@@ -93,13 +108,15 @@ expect() {
   exit 1
 }
 
-# expect_subgame NAME: the run started demogame from the board scene of its package
-# (the pieces' behaviours, their injections with the board's reportEvery winning
-# over Blue's own, their class script's Awake, Start and Update) and quit well.
+# expect_subgame NAME VERSION: the run started that version of demogame from the
+# board scene of its package (the pieces' behaviours, their injections with the
+# board's reportEvery winning over Blue's own, their class script's Awake, Start
+# and Update) and quit well.
 expect_subgame() {
   local line
   for line in "Demo: launch behaviour Start: the main road begins" "demogame: GameMain.Start()" \
-    "demogame: scene demogame_Board loaded" "demogame: Blue Awake: speed -30, reports every 60 frames, on Board" \
+    "demogame: content version $2" "demogame: scene demogame_Board loaded" \
+    "demogame: Blue Awake: speed -30, reports every 60 frames, on Board" \
     "demogame: Red Start" "demogame: Red Update 60: at 90 degrees" "Demo: done"; do
     expect "$1" "$line"
   done
@@ -107,12 +124,40 @@ expect_subgame() {
 
 run first
 expect first "Demo: demogame needs a download: not installed"
+expect first "--> download_files count: 2"
 expect first "Demo: download of demogame completed"
-expect_subgame first
+expect first "Demo: local state saved: demogame version $VERSION, Latest"
+expect_subgame first "$VERSION"
 
 run second
 expect second "Demo: demogame is installed at version $VERSION: starting it without a download"
 expect second "Demo: downloading demogame" absent
-expect_subgame second
+expect_subgame second "$VERSION"
 
-echo "demo: the first run downloaded demogame and started it; the second started it without a download"
+# The update: demogame's tree but for its version and one line of its GameMain,
+# published beside version 1, and the catalogue naming the new version. Only the
+# package "demogame/main" (the scripts) changes; "demogame/board" packs to the same bytes.
+cp -r demo/game-src "$WORK/game-src-$UPDATE"
+edit "$WORK/game-src-$UPDATE/pack.json" "s/\"version\": $VERSION,/\"version\": $UPDATE,/"
+edit "$WORK/game-src-$UPDATE/Assets/Game/demogame/LuaScripts/GameMain.lua.txt" \
+  "s/^local CONTENT_VERSION = $VERSION\$/local CONTENT_VERSION = $UPDATE/"
+pack_game "$WORK/game-src-$UPDATE" "$UPDATE"
+edit "$WORK/served/summary" "/\"demogame\": {/,/}/ s/\"version\": $VERSION,/\"version\": $UPDATE,/"
+
+run third
+expect third "Demo: catalogue: demogame version $UPDATE (Demo Game)"
+expect third "Demo: demogame needs an update: catalogue version $UPDATE is newer than the installed version $VERSION"
+expect third "Demo: downloading demogame from ${URL%/}/game/demogame/$UPDATE/AssetBundle/"
+for state in DownloadManifeset DownloadAssetBundle CopyCacheFile Completed; do
+  expect third "Demo: download $state,"
+done
+expect third "--> download_files count: 1"
+expect third "game/demogame/$UPDATE/AssetBundle/demogame/main"
+expect third "game/demogame/$UPDATE/AssetBundle/demogame/board" absent
+expect third "Demo: download fetched"
+expect third "Demo: local state saved: demogame version $UPDATE, Latest"
+expect_subgame third "$UPDATE"
+expect third "demogame: content version $VERSION" absent
+
+echo "demo: the first run downloaded demogame and started it; the second started it without a download;" \
+  "the third updated it to version $UPDATE, fetching only its changed package, and started it"

@@ -8,10 +8,13 @@
 #include <vector>
 
 #include <nlohmann/json.hpp>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "app/RunScript.h"
 #include "app/Runner.h"
 #include "content/SummaryModel.h"
+#include "engine/core/Format.h"
 #include "engine/core/Log.h"
 #include "tests/app/DemoFixture.h"
 #include "tests/support/TestEngine.h"
@@ -135,6 +138,19 @@ class DemoRun : public ::testing::Test {
     args.insert(args.end(), more.begin(), more.end());
     return RunApp(args);
   }
+  // A whole run in a child process, for a run that only prepares the data folder: the
+  // managers' class-level state lasts one run per process. Its log stays in the child.
+  int RunInChild() {
+    const pid_t child = fork();
+    if (child == 0) _exit(Run());
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+  }
+  // The request count of one of demogame's packages at a version on the server.
+  int Fetches(int version, const std::string& package) const {
+    return mServer->RequestCount("/" + DemoFixture::GameContent(version) + "/" + package);
+  }
   // The local state the demo saved, or null when it saved none.
   nlohmann::json SavedState() const {
     for (const auto& entry : fs::recursive_directory_iterator(mRoot / "data"))
@@ -158,13 +174,14 @@ TEST_F(DemoRun, DownloadsTheSubGameRecordsItAndStartsIt) {
   EXPECT_TRUE(mLog.Has("Demo: demogame needs a download: not installed"));
   EXPECT_TRUE(mLog.Has("Demo: downloading demogame from " + mServer->Url("/" + DemoFixture::kGameContent + "/")));
   EXPECT_TRUE(mLog.Has("Demo: download of demogame completed"));
-  EXPECT_EQ(mServer->RequestCount("/" + DemoFixture::kGameContent + "/" + DemoFixture::kGamePackage), 1);
+  EXPECT_EQ(Fetches(DemoFixture::kGameVersion, DemoFixture::kGamePackage), 1);
+  EXPECT_EQ(Fetches(DemoFixture::kGameVersion, DemoFixture::kBoardPackage), 1);
   // The launch template's class script came from the main content package.
   EXPECT_TRUE(mLog.Has("Demo: launch behaviour Start: the main road begins"));
   // The sub-game switched to the board scene of its package, whose behaviours name the
   // class script and their injections there; the board's "reportEvery" wins over Blue's own.
   EXPECT_TRUE(mLog.Has("demogame: GameMain.Start() in folder demogame"));
-  for (const char* line : {"loading the scene demogame_Board",
+  for (const char* line : {"content version 1", "loading the scene demogame_Board",
                            "Red Awake: speed 90, reports every 60 frames, on Board",
                            "Green Awake: speed 45, reports every 60 frames, on Board",
                            "Blue Awake: speed -30, reports every 60 frames, on Board",
@@ -199,14 +216,16 @@ TEST_F(DemoRun, AFailedDownloadEndsTheRunWithExitCodeOneAndRecordsNothing) {
 }
 
 TEST_F(DemoRun, ASubGameWithoutItsSceneEndsTheRunWithExitCodeOne) {
-  // demogame packed without its board scene: the scripts load, the scene switch cannot start.
+  // demogame packed without its board scene's package: the scripts load, the scene switch cannot start.
   const fs::path source = mRoot / "game-src";
   fs::copy(ArboTest::SourceDir() / "demo/game-src", source, fs::copy_options::recursive);
   fs::remove_all(source / "Assets/Game/demogame/Scenes");
   std::ifstream in(source / "pack.json");
   nlohmann::json list = nlohmann::json::parse(in);
   in.close();
-  list["packages"][0]["assets"] = {"Assets/Game/demogame/LuaScripts"};
+  ASSERT_EQ(list["packages"].size(), 2u);
+  ASSERT_EQ(list["packages"][1]["name"], DemoFixture::kBoardPackage);
+  list["packages"].erase(1);
   std::ofstream(source / "pack.json") << list.dump();
   ASSERT_TRUE(Arbo::PackContent(source.string(), (mRoot / "served" / DemoFixture::kGameContent).string()));
   ASSERT_TRUE(DemoFixture::WriteCatalogue(ArboTest::SourceDir(), mRoot / "served", mServer->Url("/")));
@@ -215,6 +234,40 @@ TEST_F(DemoRun, ASubGameWithoutItsSceneEndsTheRunWithExitCodeOne) {
   EXPECT_TRUE(mLog.Has("demogame: FAILED: the scene demogame_Board did not start loading"));
   EXPECT_FALSE(mLog.Has("demogame: Red Awake"));
   EXPECT_FALSE(mLog.Has("Demo: done"));
+}
+
+TEST_F(DemoRun, ANewerCatalogueVersionUpdatesOnlyTheChangedPackageAndStartsTheNewVersion) {
+  Serve();
+  ASSERT_EQ(RunInChild(), 0);  // installs version 1
+  ASSERT_TRUE(DemoFixture::MakeServedUpdate(ArboTest::SourceDir(), mRoot, mRoot / "served"));
+  ASSERT_TRUE(DemoFixture::WriteCatalogue(ArboTest::SourceDir(), mRoot / "served", mServer->Url("/"),
+                                          DemoFixture::kUpdateVersion));
+  const fs::path served = mRoot / "served" / DemoFixture::GameContent(DemoFixture::kUpdateVersion);
+  const int64_t changed = static_cast<int64_t>(fs::file_size(served / DemoFixture::kGamePackage));
+
+  EXPECT_EQ(Run(), 0);
+  EXPECT_TRUE(mLog.Has("Demo: demogame needs an update: catalogue version 2 is newer than the installed version 1"));
+  EXPECT_TRUE(mLog.Has("Demo: downloading demogame from " +
+                       mServer->Url("/" + DemoFixture::GameContent(DemoFixture::kUpdateVersion) + "/")));
+  for (const char* state : {"VerifyURL", "DownloadManifeset", "DownloadAssetBundle", "CopyCacheFile", "Dispose", "Completed"})
+    EXPECT_TRUE(mLog.Has(std::string("Demo: download ") + state + ",")) << state;
+  // The board's package packs to the same bytes in both versions: only the scripts' is fetched.
+  EXPECT_TRUE(mLog.Has("--> download_files count: 1"));
+  EXPECT_TRUE(mLog.Has("Demo: download fetched " + Engine::Format::Int(changed) + " bytes of changed or missing packages"));
+  EXPECT_EQ(Fetches(DemoFixture::kUpdateVersion, DemoFixture::kGamePackage), 1);
+  EXPECT_EQ(Fetches(DemoFixture::kUpdateVersion, DemoFixture::kBoardPackage), 0);
+  EXPECT_EQ(Fetches(DemoFixture::kGameVersion, DemoFixture::kBoardPackage), 1);
+  EXPECT_TRUE(mLog.Has("Demo: local state saved: demogame version 2, Latest"));
+  // The new scripts run with the kept board package.
+  EXPECT_TRUE(mLog.Has("demogame: content version 2"));
+  EXPECT_FALSE(mLog.Has("demogame: content version 1"));
+  EXPECT_TRUE(mLog.Has("demogame: Blue Awake: speed -30, reports every 60 frames, on Board"));
+  EXPECT_TRUE(mLog.Has("demogame: Red Update 60: at 90 degrees"));
+  EXPECT_TRUE(mLog.Has("Demo: done"));
+  const nlohmann::json state = SavedState();
+  ASSERT_TRUE(state.is_object());
+  EXPECT_EQ(state["mLocalGameStateInfo"]["demogame"]["gameState"], 2);  // Latest
+  EXPECT_EQ(state["mLocalGameStateInfo"]["demogame"]["version"], 2);
 }
 
 TEST_F(DemoRun, EscapeAsksToQuitAndThePluginsYesQuits) {
