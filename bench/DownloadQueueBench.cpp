@@ -100,9 +100,10 @@ void BM_DownloadQueue2000Packages(benchmark::State& state) {
 }
 BENCHMARK(BM_DownloadQueue2000Packages)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
-void BM_CurlTool2000Packages(benchmark::State& state) {
+// curl fetching the whole list from one config file; options go before it.
+void CurlTheList(benchmark::State& state, const std::string& options) {
   QueueSite& site = Site();
-  const std::string command = "curl -s --fail --create-dirs --config " + Quoted(site.curlConfig);
+  const std::string command = "curl -s --fail " + options + "--create-dirs --config " + Quoted(site.curlConfig);
   for (auto _ : state) {
     state.PauseTiming();
     fs::remove_all(site.curlOut);
@@ -114,22 +115,11 @@ void BM_CurlTool2000Packages(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * site.names.size() * kPackageSize));
 }
+
+void BM_CurlTool2000Packages(benchmark::State& state) { CurlTheList(state, ""); }
 BENCHMARK(BM_CurlTool2000Packages)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
-void BM_CurlToolNewConnections2000Packages(benchmark::State& state) {
-  QueueSite& site = Site();
-  const std::string command =
-      "curl -s --fail -H 'Connection: close' --create-dirs --config " + Quoted(site.curlConfig);
-  for (auto _ : state) {
-    state.PauseTiming();
-    fs::remove_all(site.curlOut);
-    state.ResumeTiming();
-    if (std::system(command.c_str()) != 0) {
-      state.SkipWithError("curl failed");
-      break;
-    }
-  }
-}
+void BM_CurlToolNewConnections2000Packages(benchmark::State& state) { CurlTheList(state, "-H 'Connection: close' "); }
 BENCHMARK(BM_CurlToolNewConnections2000Packages)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 }  // namespace
