@@ -11,6 +11,7 @@
 
 #include "app/Wiring.h"
 #include "content/SummaryModel.h"
+#include "engine/assets/BackgroundJobs.h"
 #include "engine/assets/Resources.h"
 #include "engine/core/Application.h"
 #include "engine/core/Format.h"
@@ -267,6 +268,11 @@ bool Runner::Step() {
     const auto frameLength = std::chrono::duration<double>(mRuntime->FrameDelta());
     mFrameStart += std::chrono::duration_cast<std::chrono::steady_clock::duration>(frameLength);
     std::this_thread::sleep_until(mFrameStart);
+  } else if (Engine::BackgroundJobs::Get().pending() > 0) {
+    // Frames run on the virtual clock but work in flight (a transfer, a package load)
+    // on the wall clock: a millisecond a frame lets it keep pace, so how fast a
+    // machine steps frames does not decide whether a download ends within a run.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   return true;
 }

@@ -8,6 +8,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/routine/MonoBehaviour.h"
 #include "framework/SettingReader.h"
+#include "tests/support/StepUntil.h"
 #include "tests/support/TestEngine.h"
 
 namespace ContentTest {
@@ -28,9 +29,14 @@ class ContentFixture : public ArboTest::TestEngine {
 
   Engine::MonoBehaviour* Host() { return Engine::GameObject::Create("host")->AddComponent<Engine::MonoBehaviour>(); }
 
-  // Steps frames until done holds, at most limit frames.
+  // Steps frames until done holds. Without a limit the wait is for a worker's outcome,
+  // which arrives in real time however fast frames run; with one, at most limit frames.
   template <class Done>
-  bool StepUntil(Done done, int limit = 600) {
+  bool StepUntil(Done done) {
+    return ArboTest::StepUntil(*mRuntime, done);
+  }
+  template <class Done>
+  bool StepUntil(Done done, int limit) {
     for (int i = 0; i < limit && !done(); ++i) Step();
     return done();
   }
