@@ -18,6 +18,10 @@ constexpr const char* kIndexEntry = "__package.json";
 // 1980-01-01 00:00, the first day a ZIP date can hold.
 constexpr zip_uint16_t kDosDate = (0 << 9) | (1 << 5) | 1;
 constexpr zip_uint16_t kDosTime = 0;
+// A plain file readable by all, whatever mode the source file had: libzip
+// would otherwise copy the source's mode, so a checkout made under another
+// umask would pack to other bytes.
+constexpr zip_uint32_t kUnixAttributes = (0100644u) << 16;
 
 struct Discard {
   void operator()(zip_t* z) const { zip_discard(z); }
@@ -81,8 +85,11 @@ bool ContentPackageWriter::Write(const std::string& path, const std::string& nam
       return false;
     }
     const auto idx = static_cast<zip_uint64_t>(at);
+    // No extra fields either: they would carry times, owners and groups.
     if (zip_set_file_compression(archive.get(), idx, ZIP_CM_STORE, 0) != 0 ||
-        zip_file_set_dostime(archive.get(), idx, kDosTime, kDosDate, 0) != 0) {
+        zip_file_set_dostime(archive.get(), idx, kDosTime, kDosDate, 0) != 0 ||
+        zip_file_set_external_attributes(archive.get(), idx, 0, ZIP_OPSYS_UNIX, kUnixAttributes) != 0 ||
+        zip_file_extra_field_delete(archive.get(), idx, ZIP_EXTRA_FIELD_ALL, ZIP_FL_LOCAL | ZIP_FL_CENTRAL) != 0) {
       error = "cannot set up " + entry + ": " + ZipError(archive.get());
       return false;
     }

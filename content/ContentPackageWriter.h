@@ -2,7 +2,9 @@
 // Writes content packages (docs/formats.md, "Content package"): a ZIP whose
 // entries are stored uncompressed, each named by its asset's full path in
 // lower case, plus the index "__package.json". Entries are written in name
-// order with a fixed date, so the same assets always give the same bytes.
+// order with a fixed date, fixed file attributes and no extra fields, so a
+// package's bytes depend only on its assets' paths and contents, never on the
+// source files' modes, times or listing order.
 #include <optional>
 #include <string>
 #include <vector>

@@ -1,6 +1,11 @@
 #include "content/ContentPacker.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <zlib.h>
+
+#include <algorithm>
+#include <map>
 
 #include "content/Common.h"
 #include "content/ContentPath.h"
@@ -178,6 +183,55 @@ TEST_F(ContentPackerTest, SameInputGivesTheSameBytesAndARepackReplacesTheOutput)
   EXPECT_EQ(ReadFile(mOut / "ResourcesManifest.cfg"), firstManifest);
   for (const auto& entry : fs::directory_iterator(Installed()))
     EXPECT_EQ(entry.path().filename(), "game001") << "left behind: " << entry.path();
+}
+
+// The source tree as another checkout would leave it: its files made in the
+// given order under that umask, with that mode and modification time.
+struct Checkout {
+  mode_t umask;
+  fs::perms mode;
+  time_t modified;
+  bool reversed;
+};
+
+TEST_F(ContentPackerTest, PackagesDependOnlyOnThePathsAndContentsOfTheirFiles) {
+  std::vector<fs::path> files;
+  for (const auto& entry : fs::recursive_directory_iterator(mSrc))
+    if (entry.is_regular_file()) files.push_back(fs::relative(entry.path(), mSrc));
+  std::sort(files.begin(), files.end());
+  const Checkout checkouts[] = {{002, fs::perms(0664), 946684800, false}, {022, fs::perms(0644), 1700000000, true}};
+  std::vector<std::map<std::string, std::string>> outputs;
+  for (const Checkout& checkout : checkouts) {
+    const std::string n = Engine::Format::UInt(outputs.size());
+    const fs::path src = mRoot / ("checkout" + n), out = mRoot / ("out" + n);
+    std::vector<fs::path> order = files;
+    if (checkout.reversed) std::reverse(order.begin(), order.end());
+    const mode_t before = ::umask(checkout.umask);
+    for (const fs::path& file : order) WriteFile(src / file, ReadFile(mSrc / file));
+    ::umask(before);
+    for (const fs::path& file : order) {
+      fs::permissions(src / file, checkout.mode);
+      const timespec times[2] = {{checkout.modified, 0}, {checkout.modified, 0}};
+      ASSERT_EQ(::utimensat(AT_FDCWD, (src / file).c_str(), times, 0), 0) << file;
+    }
+    ASSERT_TRUE(Arbo::PackContent(src.string(), out.string()));
+    std::map<std::string, std::string>& bytes = outputs.emplace_back();
+    for (const auto& entry : fs::recursive_directory_iterator(out))
+      if (entry.is_regular_file()) bytes[fs::relative(entry.path(), out).generic_string()] = ReadFile(entry.path());
+  }
+  std::vector<std::string> names[2];
+  for (size_t i = 0; i < 2; ++i)
+    for (const auto& [name, content] : outputs[i]) names[i].push_back(name);
+  EXPECT_EQ(names[0], (std::vector<std::string>{"AssetBundle", "ResourcesManifest.cfg", "ResourcesPackage.cfg",
+                                                "game001/common", "game001/common.7z", "game001/main", "game001/ui"}));
+  ASSERT_EQ(names[0], names[1]);
+  for (const std::string& name : names[0]) EXPECT_TRUE(outputs[0][name] == outputs[1][name]) << name << " differs";
+  // Every entry is a plain file readable by all.
+  auto listing = RunTool("zipinfo " + Quote(mRoot / "out0/game001/main"));
+  ASSERT_EQ(listing.status, 0);
+  size_t entries = 0;
+  for (size_t at = 0; (at = listing.output.find("\n-rw-r--r--", at)) != std::string::npos; ++at) ++entries;
+  EXPECT_EQ(entries, 4u) << listing.output;
 }
 
 TEST_F(ContentPackerTest, OutputsThatAreNotContentFoldersAreNotReplaced) {
