@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <thread>
 
@@ -16,6 +17,7 @@
 #include "engine/core/Application.h"
 #include "engine/core/Format.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Limits.h"
 #include "engine/core/Log.h"
 #include "engine/core/Runtime.h"
 #include "engine/core/Scene.h"
@@ -140,6 +142,44 @@ bool Runner::ParseArgs(const std::vector<std::string>& args, RunOptions& out, st
   return true;
 }
 
+namespace {
+
+// app.json's "limits": each member a positive number; those not named keep their defaults.
+bool ReadLimits(const nlohmann::json& settings, const std::string& file, std::string& error) {
+  auto it = settings.find("limits");
+  if (it == settings.end()) return true;
+  if (!it->is_object()) {
+    error = file + ": \"limits\" must be an object";
+    return false;
+  }
+  struct Bound {
+    const char* name;
+    std::function<void(double)> set;
+  };
+  const Bound bounds[] = {
+      {"luaCallSeconds", [](double v) { Engine::Limits::luaCallSeconds = v; }},
+      {"catalogueBytes", [](double v) { Engine::Limits::catalogueBytes = static_cast<int64_t>(v); }},
+      {"imageSide", [](double v) { Engine::Limits::imageSide = static_cast<int>(v); }},
+  };
+  for (const auto& [key, value] : it->items()) {
+    const Bound* bound = nullptr;
+    for (const Bound& b : bounds)
+      if (key == b.name) bound = &b;
+    if (!bound) {
+      error = file + ": unknown member \"limits." + key + "\"";
+      return false;
+    }
+    if (!value.is_number() || !(value.get<double>() > 0) || value.get<double>() > 1e15) {
+      error = file + ": \"limits." + key + "\" must be a positive number";
+      return false;
+    }
+    bound->set(value.get<double>());
+  }
+  return true;
+}
+
+}  // namespace
+
 bool Runner::Boot(std::string& error) {
   fs::path app(mOptions.appDir);
   if (!fs::is_directory(app)) {
@@ -172,6 +212,7 @@ bool Runner::Boot(std::string& error) {
   }
   Engine::AppFolders::Configure(fs::absolute(app).string(), fs::absolute(dataDir).string());
   mRuntime = std::make_unique<Engine::Runtime>();
+  if (!ReadLimits(settings, settingsFile.string(), error)) return false;
   Engine::Application::SetVersion(settings.value("version", "1.0.0"));
   Engine::Application::SetIdentifier(settings.value("identifier", "com.arbo.app"));
   Engine::Application::SetDebugBuild(settings.value("debugBuild", false));

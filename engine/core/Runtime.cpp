@@ -6,6 +6,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Limits.h"
 #include "engine/core/Log.h"
 #include "engine/core/Transform.h"
 
@@ -29,6 +30,7 @@ void Guarded(Component& c, F&& f) {
 
 Runtime::Runtime() {
   gCurrent = this;
+  Limits::Reset();
   mMainThread = std::this_thread::get_id();
   mActiveScene = NewScene("Untitled");
   mActiveScene->mLoaded = true;

@@ -15,6 +15,7 @@
 #include "app/Runner.h"
 #include "content/SummaryModel.h"
 #include "engine/core/Format.h"
+#include "engine/core/Limits.h"
 #include "engine/core/Log.h"
 #include "tests/app/DemoFixture.h"
 #include "tests/support/TestEngine.h"
@@ -330,6 +331,44 @@ TEST(RunnerTest, FatalStartErrorsExitWithTwo) {
   EXPECT_EQ(RunApp({(dir / "app").string(), "--data", (dir / "data").string()}), 2);
   std::ofstream(dir / "app" / "app.json") << R"({"firstScene": "Nowhere"})";
   EXPECT_EQ(RunApp({(dir / "app").string(), "--data", (dir / "data").string()}), 2);
+  fs::remove_all(dir);
+}
+
+TEST(RunnerTest, AppLimitsSetTheRunsBoundsAndBadOnesStopTheStart) {
+  fs::path dir = TempDir();
+  fs::copy(ArboTest::SourceDir() / "demo", dir / "app", fs::copy_options::recursive);
+  nlohmann::json app;
+  std::ifstream(dir / "app" / "app.json") >> app;
+  struct Case {
+    nlohmann::json limits;
+    const char* error;  // nullptr: starts
+  };
+  const Case cases[] = {
+      {{{"luaCallSeconds", 2.5}, {"imageSide", 1024}}, nullptr},
+      {{{"catalogueBytes", 0}}, "\"limits.catalogueBytes\" must be a positive number"},
+      {{{"imageSide", "big"}}, "\"limits.imageSide\" must be a positive number"},
+      {{{"cpuSeconds", 1}}, "unknown member \"limits.cpuSeconds\""},
+      {nlohmann::json::array({1}), "\"limits\" must be an object"},
+  };
+  for (const Case& c : cases) {
+    app["limits"] = c.limits;
+    std::ofstream(dir / "app" / "app.json") << app.dump();
+    Arbo::RunOptions options;
+    options.appDir = (dir / "app").string();
+    options.dataDir = (dir / "data").string();
+    options.quiet = true;
+    Arbo::Runner runner(options);
+    std::string error;
+    EXPECT_EQ(runner.Start(error), c.error == nullptr) << c.limits.dump();
+    if (c.error) {
+      EXPECT_NE(error.find(c.error), std::string::npos) << error;
+      EXPECT_EQ(runner.Finish(), 2);
+      continue;
+    }
+    EXPECT_EQ(Engine::Limits::luaCallSeconds.load(), 2.5);
+    EXPECT_EQ(Engine::Limits::imageSide.load(), 1024);
+    EXPECT_EQ(Engine::Limits::catalogueBytes.load(), Engine::Limits::kCatalogueBytes);
+  }
   fs::remove_all(dir);
 }
 
