@@ -402,25 +402,30 @@ class QVUtils {
 
   static std::string GetWritableFolderPath(const std::string& folder);
   static std::string GetCachesFolderPath(const std::string& folder);
+  // The plug-in's answer with one trailing "/"; empty when it answers empty or not at all.
   static std::string GetTemporaryFolderPath();
   static std::string CreateFileName(const std::string& path, int no, const std::string& suffix, int minDigits);
   static TGFramework::BetterList<std::string> CreateFileList(const std::string& path, int count,
                                                              const std::string& suffix, int startNo, int minDigits);
 
-  // Blocking reads: a missing file logs "File not exist at: " and gives "".
+  // Blocking reads: a missing file logs "File not exist at: " and gives ""; a
+  // file that is there and cannot be read throws std::system_error.
   static std::string ReadFileAllText(const std::string& fullPath);
   static std::string ReadFileAllText(const std::string& fullPath, TextEncoding encoding);
-  // Routine reads, run by the caller; a missing file is logged and never calls back.
+  // Routine reads, run by the caller; a missing file is logged and never calls
+  // back, nor does one that cannot be read (the routine ends with the error).
   static Engine::Routine ReadFileAllText(std::string fullPath, OnTextRead onFinished);
   static Engine::Routine ReadFileAllText(std::string fullPath, TextEncoding encoding, OnTextRead onFinished);
   static std::string ReadStreamingAssetsFileAllText(const std::string& path);
   static Engine::Routine ReadStreamingAssetsFileAllText(std::string path, OnTextRead onFinished);
-  // None for a missing file, an empty or malformed property list, or a root of the other kind (logged).
+  // None for a missing file (logged) or an empty property list; one that does
+  // not parse, or whose root is of the other kind, throws std::runtime_error.
   static std::optional<std::map<std::string, nlohmann::json>> ReadStreamingAssetsPlist(const std::string& path);
   static std::optional<std::vector<nlohmann::json>> ReadStreamingAssetsPlistArray(const std::string& path);
 
   static std::vector<std::string>& QueryAllFilePaths(const std::string& rootDir, bool needMeta,
                                                      const std::vector<std::string>& excludeDir = {});
+  // The free-disk-space plug-in's figure; 0 (logged) when it gives none.
   static long long CheckAvailableSpace();
   static std::string GetSystemYMDHMS();
   static std::string GetSystemYMD();
@@ -428,6 +433,7 @@ class QVUtils {
   static bool CanClick(const std::string& key, float t);
   static bool CanClick(float t);
   static Engine::Vector2 ParsePositionString(const std::string& str);
+  // Without the commas they expect, these throw std::invalid_argument.
   static Engine::Vector2 ParseVector2String(const std::string& str);
   static Engine::Vector3 ParseVector3String(const std::string& str);
   // Zero-terminated copies of texts, named by handles that scripts cannot forge

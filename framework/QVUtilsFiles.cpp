@@ -1,13 +1,15 @@
 // Files, folders, shipped texts and property lists, file lists, dates, clicks,
 // vectors in text and zero-terminated text copies.
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <mutex>
+#include <stdexcept>
 #include <system_error>
 #include <thread>
 
@@ -60,20 +62,25 @@ bool EndsWith(const std::string& text, const std::string& tail) {
   return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
 
-// The whole file; none when it is missing ("File not exist at: ") or unreadable (logged).
+[[noreturn]] void ThrowReadError(int error, const std::string& fullPath) {
+  throw std::system_error(error ? error : EIO, std::generic_category(), "cannot read the file at " + fullPath);
+}
+
+// The whole file; none when it is missing ("File not exist at: "). A file that
+// is there and cannot be read throws: the caller decides what that means.
 std::optional<std::vector<uint8_t>> ReadFileBytes(const std::string& fullPath) {
   std::error_code ec;
   if (!fs::exists(fullPath, ec) || fs::is_directory(fullPath, ec)) {
     Log::Error("File not exist at: " + fullPath);
     return std::nullopt;
   }
-  std::ifstream in(fullPath, std::ios::binary);
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(fullPath.c_str(), "rb"), &std::fclose);
+  if (!file) ThrowReadError(errno, fullPath);
   std::vector<uint8_t> bytes;
-  if (in) bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  if (!in && !in.eof()) {
-    Log::Error("Could not read the file at: " + fullPath);
-    return std::nullopt;
-  }
+  uint8_t chunk[64 * 1024];
+  size_t got = 0;
+  while ((got = std::fread(chunk, 1, sizeof chunk, file.get())) > 0) bytes.insert(bytes.end(), chunk, chunk + got);
+  if (std::ferror(file.get())) ThrowReadError(errno, fullPath);
   return bytes;
 }
 
@@ -203,7 +210,9 @@ std::optional<nlohmann::json> FromPlist(plist_t node, int depth) {
   }
 }
 
-// The shipped property list's root when it is of the wanted kind; none (logged) otherwise.
+// The shipped property list's root; none when the file is missing (logged) or
+// holds no root. A list that does not parse, or whose root is of the other
+// kind, throws std::runtime_error.
 std::optional<nlohmann::json> ReadShippedPlist(const std::string& path, plist_type wanted, const std::string& operation) {
   const std::string fullPath = ShippedPath(path);
   std::optional<std::vector<uint8_t>> bytes = ReadFileBytes(fullPath);
@@ -214,25 +223,16 @@ std::optional<nlohmann::json> ReadShippedPlist(const std::string& path, plist_ty
     Log::Warning(operation + ": the property list is empty: " + fullPath);
     return std::nullopt;
   }
-  if (data.size() > UINT32_MAX) {
-    Log::Error(operation + ": the property list is too large: " + fullPath);
-    return std::nullopt;
-  }
+  auto fail = [&](const std::string& reason) { throw std::runtime_error(operation + ": " + reason + ": " + fullPath); };
+  if (data.size() > UINT32_MAX) fail("the property list is too large");
   plist_t root = nullptr;
   plist_from_memory(reinterpret_cast<const char*>(data.data()), static_cast<uint32_t>(data.size()), &root);
-  if (!root) {
-    Log::Error(operation + ": not a readable property list: " + fullPath);
-    return std::nullopt;
-  }
-  std::optional<nlohmann::json> value;
-  if (plist_get_node_type(root) != wanted) {
-    Log::Error(operation + ": the property list's root is not " + (wanted == PLIST_DICT ? "a dictionary" : "an array") +
-               ": " + fullPath);
-  } else {
-    value = FromPlist(root, 0);
-    if (!value) Log::Error(operation + ": the property list is nested too deeply: " + fullPath);
-  }
-  plist_free(root);
+  if (!root) fail("not a readable property list");
+  std::unique_ptr<void, void (*)(plist_t)> owned(root, &plist_free);
+  if (plist_get_node_type(root) != wanted)
+    fail(std::string("the property list's root is not ") + (wanted == PLIST_DICT ? "a dictionary" : "an array"));
+  std::optional<nlohmann::json> value = FromPlist(root, 0);
+  if (!value) fail("the property list is nested too deeply");
   return value;
 }
 
@@ -283,9 +283,7 @@ std::string QVUtils::GetWritableFolderPath(const std::string& folder) {
 std::string QVUtils::GetCachesFolderPath(const std::string& folder) { return GetWritableFolderPath(folder); }
 
 std::string QVUtils::GetTemporaryFolderPath() {
-  std::optional<std::string> reply = CallAction_Retstr(ACTION_RETSTR_TEMPORARY_PATH, "");
-  // Without a plug-in to ask, the engine's own temporary folder serves.
-  std::string path = reply ? *reply : Engine::AppFolders::temporaryPath();
+  std::string path = CallAction_Retstr(ACTION_RETSTR_TEMPORARY_PATH, "").value_or("");
   if (!path.empty() && path.back() != '/') path += "/";
   return path;
 }
@@ -414,14 +412,9 @@ long long QVUtils::CheckAvailableSpace() {
   std::optional<std::string> answer = Engine::NativeBridge::CallStatic(kDiskSpaceClass, kDiskSpaceMethod, {kExternalStorage});
   long long figure = 0;
   if (answer && Engine::Format::TryParseInt(*answer, figure)) return figure;
-  // No plug-in on this platform: the free space of the writable folder's disk, in MiB.
-  std::error_code ec;
-  fs::space_info space = fs::space(Engine::AppFolders::persistentDataPath(), ec);
-  if (ec) {
-    Log::Warning("CheckAvailableSpace: no answer from the plug-in and no figure from the disk: " + ec.message());
-    return 0;
-  }
-  return static_cast<long long>(space.available / (1024 * 1024));
+  Log::Warning("CheckAvailableSpace: the free-disk-space plug-in gave no figure" +
+               (answer ? ": \"" + *answer + "\"" : std::string()));
+  return 0;
 }
 
 // ---------------------------------------------------------------- dates, random, clicks
@@ -457,10 +450,7 @@ Engine::Vector2 QVUtils::ParsePositionString(const std::string& str) {
 
 Engine::Vector2 QVUtils::ParseVector2String(const std::string& str) {
   const long long comma = At(str.find(','));
-  if (comma < 0) {
-    Log::Error("ParseVector2String: no comma in \"" + str + "\"");
-    return {0, 0};
-  }
+  if (comma < 0) throw std::invalid_argument("ParseVector2String: no comma in \"" + str + "\"");
   const long long size = static_cast<long long>(str.size());
   return {Number(Piece(str, 1, comma - 1)), Number(Piece(str, comma + 2, size - comma - 3))};
 }
@@ -468,10 +458,7 @@ Engine::Vector2 QVUtils::ParseVector2String(const std::string& str) {
 Engine::Vector3 QVUtils::ParseVector3String(const std::string& str) {
   const long long first = At(str.find(','));
   const long long second = first < 0 ? -1 : At(str.find(',', static_cast<size_t>(first) + 1));
-  if (second < 0) {
-    Log::Error("ParseVector3String: fewer than two commas in \"" + str + "\"");
-    return {0, 0, 0};
-  }
+  if (second < 0) throw std::invalid_argument("ParseVector3String: fewer than two commas in \"" + str + "\"");
   const long long size = static_cast<long long>(str.size());
   return {Number(Piece(str, 1, first - 1)), Number(Piece(str, first + 2, second - first - 2)),
           Number(Piece(str, second + 2, size - second - 3))};

@@ -410,7 +410,13 @@ TEST_F(FrameworkLuaTest, CppFailuresArriveAsLuaErrorsNamingTheMember) {
       {"CS.QVUtils.OnBannerShow('+', function() error('handler failed') end) CS.QVUtils.Native_Callback('0#$##$#153')",
        "QVUtils.Native_Callback: "},
       {"CS.SettingReader.ScriptableObject = 1", "'SettingReader' has no writable static member 'ScriptableObject'"},
+      {"CS.QVUtils.ParseVector2String('(1 2)')", "QVUtils.ParseVector2String: ParseVector2String: no comma in \"(1 2)\""},
+      {"CS.QVUtils.ParseVector3String('(1, 2)')", "ParseVector3String: fewer than two commas in \"(1, 2)\""},
+      {"CS.QVUtils.ReadStreamingAssetsPlist('broken.plist')",
+       "QVUtils.ReadStreamingAssetsPlist: ReadStreamingAssetsPlist: not a readable property list: "},
+      {"CS.QVUtils.ReadFileAllText('/proc/self/mem')", "QVUtils.ReadFileAllText: cannot read the file at /proc/self/mem"},
   };
+  WriteAppFile("StreamingAssets/broken.plist", "<plist><dict><key>a</key>");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     std::string message = ErrorOf(c.text);

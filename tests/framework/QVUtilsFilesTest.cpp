@@ -12,11 +12,13 @@
 #include "engine/storage/AppFolders.h"
 #include "framework/LocalClock.h"
 #include "tests/framework/BridgeFixture.h"
+#include "tests/support/UnreadableFile.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using Engine::AppFolders;
+using ArboTest::UnreadableFile;
 using nlohmann::json;
 
 // A fetch whose end and body the test decides.
@@ -61,6 +63,9 @@ class QVUtilsFilesTest : public ArboTest::BridgeFixture {
   std::vector<std::string> mFetched;
 };
 
+// Opens, then fails on its first read.
+const fs::path kFailingRead = "/proc/self/mem";
+
 // ---------------------------------------------------------------- folders and names
 
 TEST_F(QVUtilsFilesTest, WritableFolderIsCreatedAndAnsweredWithoutTrailingSlash) {
@@ -86,7 +91,7 @@ TEST_F(QVUtilsFilesTest, TemporaryFolderEndsWithExactlyOneSlash) {
       {{{"40", "/sd/tmp"}}, "/sd/tmp/"},
       {{{"40", "/sd/tmp/"}}, "/sd/tmp/"},
       {{{"40", ""}}, ""},
-      {json::object(), AppFolders::temporaryPath() + "/"},  // no plug-in answer
+      {json::object(), ""},  // no plug-in answer
   };
   for (const Case& c : cases) {
     UsePlugin(c.answers);
@@ -168,6 +173,19 @@ TEST_F(QVUtilsFilesTest, BlockingUrlReadKeepsTheMarkAndGivesUpQuietlyAfterTheBou
   EXPECT_TRUE(mLog.empty());
 }
 
+TEST_F(QVUtilsFilesTest, BlockingReadOfAFileThatCannotBeReadThrows) {
+  for (const fs::path& path : {UnreadableFile(Writable() / "socket"), kFailingRead}) {
+    SCOPED_TRACE(path);
+    try {
+      QVUtils::ReadFileAllText(path.string());
+      ADD_FAILURE() << "no error";
+    } catch (const std::system_error& e) {
+      EXPECT_NE(std::string(e.what()).find("cannot read the file at " + path.string()), std::string::npos) << e.what();
+    }
+  }
+  EXPECT_TRUE(mLog.empty());
+}
+
 // ---------------------------------------------------------------- routine reads
 
 TEST_F(QVUtilsFilesTest, RoutineReadCallsBackAFrameLaterAndNeverForAMissingFile) {
@@ -184,6 +202,17 @@ TEST_F(QVUtilsFilesTest, RoutineReadCallsBackAFrameLaterAndNeverForAMissingFile)
   EXPECT_EQ(LogOf(Engine::LogLevel::Error),
             std::vector<std::string>{"File not exist at: " + (Writable() / "gone.txt").string()});
   EXPECT_EQ(host->RunningRoutineCount(), 0);
+}
+
+TEST_F(QVUtilsFilesTest, RoutineReadOfAFileThatCannotBeReadEndsWithTheErrorAndNoCallback) {
+  const fs::path socket = UnreadableFile(Writable() / "socket");
+  int calls = 0;
+  Engine::MonoBehaviour* host = Host();
+  host->StartCoroutine(QVUtils::ReadFileAllText(socket.string(), [&](const std::string&) { ++calls; }));
+  Step(3);
+  EXPECT_EQ(calls, 0);
+  EXPECT_EQ(host->RunningRoutineCount(), 0);
+  EXPECT_EQ(LogCount("cannot read the file at " + socket.string()), 1);
 }
 
 TEST_F(QVUtilsFilesTest, RoutineUrlReadWaitsForTheFetch) {
@@ -262,30 +291,52 @@ TEST_F(QVUtilsFilesTest, PlistArrayAndBinaryPlistsAreRead) {
   EXPECT_EQ(dict->at("k"), "binary");
 }
 
-TEST_F(QVUtilsFilesTest, BadPlistsAnswerNoneWithALogLine) {
-  WriteFile(Shipped() / "dict.plist", kDictPlist);
-  WriteFile(Shipped() / "broken.plist", "<plist><dict><key>a</key>");
-  WriteFile(Shipped() / "empty.plist", "");
-  struct Case {
-    bool asArray;
-    std::string file, logged;
-  };
-  const std::vector<Case> cases = {
-      {true, "dict.plist", "root is not an array"},
-      {false, "broken.plist", "not a readable property list"},
-      {false, "empty.plist", "the property list is empty"},
-      {false, "missing.plist", "File not exist at: "},
-  };
-  for (const Case& c : cases) {
+struct PlistCase {
+  bool asArray;
+  std::string file, message;
+};
+
+bool ReadPlist(const PlistCase& c) {
+  return c.asArray ? QVUtils::ReadStreamingAssetsPlistArray(c.file).has_value()
+                   : QVUtils::ReadStreamingAssetsPlist(c.file).has_value();
+}
+
+TEST_F(QVUtilsFilesTest, AMissingOrEmptyPlistAnswersNoneWithALogLine) {
+  WriteFile(Shipped() / "empty.plist", "\xEF\xBB\xBF");
+  const PlistCase cases[] = {{false, "empty.plist", "the property list is empty"},
+                             {true, "missing.plist", "File not exist at: "}};
+  for (const PlistCase& c : cases) {
     ClearLog();
-    const bool none = c.asArray ? !QVUtils::ReadStreamingAssetsPlistArray(c.file).has_value()
-                                : !QVUtils::ReadStreamingAssetsPlist(c.file).has_value();
-    EXPECT_TRUE(none) << c.file;
-    EXPECT_EQ(LogCount(c.logged), 1) << c.file;
+    EXPECT_FALSE(ReadPlist(c)) << c.file;
+    EXPECT_EQ(LogCount(c.message), 1) << c.file;
   }
+}
+
+TEST_F(QVUtilsFilesTest, APlistThatDoesNotParseOrHasTheOtherRootThrows) {
+  WriteFile(Shipped() / "dict.plist", kDictPlist);
   WriteFile(Shipped() / "list.plist", "<plist version=\"1.0\"><array/></plist>");
-  EXPECT_FALSE(QVUtils::ReadStreamingAssetsPlist("list.plist").has_value());
-  EXPECT_EQ(LogCount("root is not a dictionary"), 1);
+  WriteFile(Shipped() / "broken.plist", "<plist><dict><key>a</key>");
+  std::string deep;
+  for (int i = 0; i < 300; ++i) deep += "<array>";
+  for (int i = 0; i < 300; ++i) deep += "</array>";
+  WriteFile(Shipped() / "deep.plist", "<plist version=\"1.0\">" + deep + "</plist>");
+  const PlistCase cases[] = {
+      {true, "dict.plist", "ReadStreamingAssetsPlistArray: the property list's root is not an array: "},
+      {false, "list.plist", "ReadStreamingAssetsPlist: the property list's root is not a dictionary: "},
+      {false, "broken.plist", "ReadStreamingAssetsPlist: not a readable property list: "},
+      {true, "deep.plist", "ReadStreamingAssetsPlistArray: the property list is nested too deeply: "},
+  };
+  for (const PlistCase& c : cases) {
+    try {
+      ReadPlist(c);
+      ADD_FAILURE() << c.file << ": no error";
+    } catch (const std::runtime_error& e) {
+      EXPECT_EQ(e.what(), c.message + (Shipped() / c.file).string());
+    }
+  }
+  UnreadableFile(Shipped() / "socket.plist");
+  EXPECT_THROW(QVUtils::ReadStreamingAssetsPlist("socket.plist"), std::system_error);
+  EXPECT_TRUE(mLog.empty());
 }
 
 // ---------------------------------------------------------------- folder walk
@@ -332,7 +383,7 @@ TEST_F(FileWalkTest, LinkedFoldersAreNotWalked) {
 
 // ---------------------------------------------------------------- disk, dates, random, clicks
 
-TEST_F(QVUtilsFilesTest, AvailableSpaceIsThePluginsFigureElseTheDisks) {
+TEST_F(QVUtilsFilesTest, AvailableSpaceIsThePluginsFigure) {
   mPlugin = Engine::SimulatedPlugin::FromJson(
       {{"answers", {{"qv.utils.FreeDiskSpace", {{"CheckAvailableSpace", {{"1", "2048"}}}}}}}});
   Engine::NativeBridge::SetPlugin(mPlugin);
@@ -340,10 +391,14 @@ TEST_F(QVUtilsFilesTest, AvailableSpaceIsThePluginsFigureElseTheDisks) {
   ASSERT_EQ(mPlugin->Calls().size(), 1u);
   EXPECT_EQ(mPlugin->Calls()[0].args, (std::vector<Engine::NativeValue>{int64_t{1}}));
 
+  // No figure, from no plug-in or a word: 0, never a figure of its own.
   UsePlugin(json::object());
-  std::error_code ec;
-  const auto expected = static_cast<long long>(fs::space(Writable(), ec).available / (1024 * 1024));
-  EXPECT_NEAR(static_cast<double>(QVUtils::CheckAvailableSpace()), static_cast<double>(expected), 64.0);
+  EXPECT_EQ(QVUtils::CheckAvailableSpace(), 0);
+  EXPECT_EQ(LogCount("CheckAvailableSpace: the free-disk-space plug-in gave no figure"), 1);
+  Engine::NativeBridge::SetPlugin(Engine::SimulatedPlugin::FromJson(
+      {{"answers", {{"qv.utils.FreeDiskSpace", {{"CheckAvailableSpace", {{"1", "lots"}}}}}}}}));
+  EXPECT_EQ(QVUtils::CheckAvailableSpace(), 0);
+  EXPECT_EQ(LogCount("CheckAvailableSpace: the free-disk-space plug-in gave no figure: \"lots\""), 1);
 }
 
 TEST_F(QVUtilsFilesTest, DateStringsAreFourteenAndEightDigits) {
@@ -395,9 +450,10 @@ TEST_F(QVUtilsFilesTest, VectorsAreReadOutOfBrackets) {
   EXPECT_EQ(QVUtils::ParseVector3String("(1, 2, 3)"), V3(1, 2, 3));
   EXPECT_TRUE(LogOf(Engine::LogLevel::Error).empty());
 
-  EXPECT_EQ(QVUtils::ParseVector2String("(1 2)"), V2(0, 0));
-  EXPECT_EQ(QVUtils::ParseVector3String("(1, 2)"), V3(0, 0, 0));
-  EXPECT_EQ(LogOf(Engine::LogLevel::Error).size(), 2u);
+  // Without the commas they expect, the failure is the caller's.
+  EXPECT_THROW(QVUtils::ParseVector2String("(1 2)"), std::invalid_argument);
+  EXPECT_THROW(QVUtils::ParseVector3String("(1, 2)"), std::invalid_argument);
+  EXPECT_THROW(QVUtils::ParseVector3String("(1 2 3)"), std::invalid_argument);
 }
 
 // ---------------------------------------------------------------- zero-terminated copies
