@@ -20,6 +20,17 @@ namespace {
 
 using Engine::Log;
 
+// A shipped file that is there and cannot be read counts as empty: the load
+// goes on to its next source and still ends, as its callers wait for isLoadFinish.
+std::string ReadShipped(const std::string& path) {
+  try {
+    return QVUtils::ReadStreamingAssetsFileAllText(path);
+  } catch (const std::exception& e) {
+    Log::Error(e.what());
+    return {};
+  }
+}
+
 // What the catalogue reads of the settings asset; an app without one keeps the asset's defaults.
 struct CatalogueSettings {
   bool useProductionServerInDebug = false;
@@ -112,10 +123,10 @@ Engine::Routine SummaryModel::Load(std::string mainAppName) {
   if (settings.needHotFix && HandleJson(text)) co_return;
 
   Log::Warning("<-" + text + "\n从PlayPrefs读取失败，接下来尝试本地StreamingAssets -> " + language.shipped);
-  text = QVUtils::ReadStreamingAssetsFileAllText(language.shipped);
+  text = ReadShipped(language.shipped);
   if (HandleJson(text)) co_return;
   Log::Warning("<-" + text + "\n从StreamingAssets读取失败，接下来尝试本地StreamingAssets [summary.json]");
-  text = QVUtils::ReadStreamingAssetsFileAllText("summary.json");
+  text = ReadShipped("summary.json");
   if (HandleJson(text)) co_return;
   Log::Error("No Summary GameInfo!");
   isLoadFinish = true;

@@ -12,6 +12,7 @@
 #include "engine/core/Application.h"
 #include "tests/content/CatalogueFixture.h"
 #include "tests/support/RouteHttpServer.h"
+#include "tests/support/UnreadableFile.h"
 
 namespace {
 
@@ -180,6 +181,26 @@ TEST_F(SummaryModelTest, TheSourcesAreTriedInOrder) {
     EXPECT_TRUE(SummaryModel::isLoadFinish);
     EXPECT_FALSE(LogContains("No Summary GameInfo!"));
   }
+}
+
+TEST_F(SummaryModelTest, AShippedFileThatCannotBeReadCountsAsEmpty) {
+  Settings().IsUsingServer = false;
+  const std::filesystem::path unreadable = ArboTest::UnreadableFile(mAppDir / "StreamingAssets/summary_en.json");
+  Ship("summary.json", Catalogue("last"));
+  LoadCatalogue();
+  EXPECT_EQ(Accepted(), "last");
+  EXPECT_TRUE(SummaryModel::isLoadFinish);
+  EXPECT_EQ(LogCount("cannot read the file at " + unreadable.string()), 1);
+
+  // Both unreadable: the load still ends, with nothing accepted.
+  SummaryModel::Instance.reset();
+  SummaryModel::isLoadFinish = false;
+  std::filesystem::remove(mAppDir / "StreamingAssets/summary.json");
+  ArboTest::UnreadableFile(mAppDir / "StreamingAssets/summary.json");
+  LoadCatalogue();
+  EXPECT_EQ(SummaryModel::Instance, nullptr);
+  EXPECT_TRUE(SummaryModel::isLoadFinish);
+  EXPECT_EQ(LogCount("No Summary GameInfo!"), 1);
 }
 
 TEST_F(SummaryModelTest, EverySourceFailedLeavesThePublishedCatalogue) {
