@@ -10,12 +10,12 @@ const Engine::TypeInfo& LuaBehaviour::StaticType() {
 }
 
 void LuaBehaviour::CheckAssetBundleManager() {
-  // The pattern first: under the others the manager is not needed, so not made.
+  // The manager is asked first, so a script starting under any pattern brings it up.
+  AssetBundleSubGameManager* content = AssetBundleSubGameManager::Instance();
+  if (content && content->IsReady) return;
   if (!ResourcesManager::LoadPattern ||
       ResourcesManager::LoadPattern->ResourcesLoadPatternEnum() != LoadPatternEnum::AssetBundle)
     return;
-  AssetBundleSubGameManager* content = AssetBundleSubGameManager::Instance();
-  if (content && content->IsReady) return;
   Engine::Log::Error("Error script started, as subapp's AssetBundle manager is not ready : " + GetName(), this);
 }
 

@@ -309,6 +309,17 @@ TEST_F(LuaBehaviourTest, ScriptsStartingBeforeTheSubGameContentAreReported) {
   EXPECT_EQ(ErrorCount("is not ready"), 1);
 }
 
+TEST_F(LuaBehaviourTest, TheReadinessCheckBringsUpTheSubGameManagerUnderAnyPattern) {
+  ResourcesManager::LoadPattern = std::make_shared<DefaultLoadPattern>();
+  ASSERT_EQ(AssetBundleSubGameManager::mInstance.Get(), nullptr);
+  Make<LuaBehaviourMain>("container", kProbe);
+  EXPECT_EQ(AssetBundleSubGameManager::mInstance.Get(), nullptr);  // the container's behaviours check nothing
+  Make("probe", kProbe);
+  ASSERT_NE(AssetBundleSubGameManager::mInstance.Get(), nullptr);
+  EXPECT_FALSE(AssetBundleSubGameManager::mInstance->IsReady);
+  EXPECT_EQ(ErrorCount("is not ready"), 0);
+}
+
 TEST_F(LuaBehaviourTest, LuaHelpersTellTexturesAndLiveObjects) {
   LuaBehaviour* b = Make("probe", kProbe);
   auto texture = std::make_shared<Engine::Texture2D>(2, 2);
