@@ -202,6 +202,45 @@ TEST_F(ManagerTest, RealtimeHotFixLeavesPackagesForTheirFirstLoad) {
   EXPECT_TRUE(fs::is_regular_file(Installed() / "mainapp/mainapp/common"));
 }
 
+// Two packages share the folder "mainapp/" and one lies at the game folder's
+// top. A copy over an older version clears each place once, before any file is
+// copied: a delete per package would take the package copied just before it
+// in the shared folder, and for the top one the whole game folder with the
+// configuration files copied first.
+TEST_F(ManagerTest, ACopyKeepsEveryPackageOfASharedFolder) {
+  auto pack = [&](const fs::path& out, uint32_t version) {
+    const fs::path src = mRoot / ("shared-src-" + Engine::Format::UInt(version));
+    WriteFile(src / "Assets/MainApp/Common/words.txt", "words " + Engine::Format::UInt(version));
+    WriteFile(src / "Assets/MainApp/Top/top.txt", "top " + Engine::Format::UInt(version));
+    WriteFile(src / "Assets/MainApp/Scenes/MainApp_Home.scene", R"({"name": "MainApp_Home", "objects": []})");
+    json list = {{"game", "mainapp"},
+                 {"version", version},
+                 {"packages",
+                  {{{"name", "mainapp/common"}, {"assets", {"Assets/MainApp/Common"}}},
+                   {{"name", "mainapp/scenes"}, {"assets", {"Assets/MainApp/Scenes"}}},
+                   {{"name", "mainapp_top"}, {"assets", {"Assets/MainApp/Top"}}}}}};
+    WriteFile(src / "pack.json", list.dump());
+    ASSERT_TRUE(Arbo::PackContent(src.string(), out.string()));
+  };
+  pack(Shipped() / "mainapp", 5);
+  pack(Installed() / "mainapp", 3);
+  WriteFile(Installed() / "mainapp/mainapp/stale", "left by an older layout");
+  AssetBundleManager* main = LaunchMain();
+  ASSERT_TRUE(main->IsReady);
+  ASSERT_TRUE(Copied());
+  std::vector<std::string> deletes;
+  for (const std::string& line : LogOf(Engine::LogLevel::Info))
+    if (line.find("Delete directory:") != std::string::npos) deletes.push_back(line);
+  const std::string prefix = "mainapp   Delete directory:" + (Installed() / "mainapp").string();
+  EXPECT_EQ(deletes, (std::vector<std::string>{prefix + "/mainapp", prefix + "/mainapp_top"}));
+  EXPECT_FALSE(fs::exists(Installed() / "mainapp/mainapp/stale"));
+  // Every file is the shipped one before anything loads.
+  for (const char* file : {"AssetBundle", "ResourcesManifest.cfg", "mainapp/common", "mainapp/scenes", "mainapp_top"})
+    EXPECT_EQ(ReadFile(Installed() / "mainapp" / file), ReadFile(Shipped() / "mainapp" / file)) << file;
+  EXPECT_EQ(main->Version, 5u);
+  EXPECT_EQ(Text(main->LoadAsset<Engine::TextAsset>("assets/mainapp/common/words.txt")), "words 5");
+}
+
 TEST_F(ManagerTest, WithoutHotFixNothingIsWrittenOntoTheShippedData) {
   PackMain(Shipped() / "mainapp", 5);
   PlayerPrefs::SetInt("mainapp_CopyAllInitialFiles_IsFinished", 0);

@@ -7,6 +7,7 @@
 #include "engine/assets/AssetBundle.h"
 #include "engine/assets/AssetBundleManifest.h"
 #include "tests/content/ContentFixture.h"
+#include "tests/support/TestHttpServer.h"
 
 namespace ContentTest {
 namespace {
@@ -84,6 +85,26 @@ TEST_F(FileHelperTest, BlockingCopySucceedsAndFailsWithoutFrames) {
   EXPECT_FALSE(fs::exists(mRoot / "elsewhere"));
   EXPECT_FALSE(FileHelper::SyncCopyStreamingAssetsToFile((Shipped() / "none").string() + "///x", dest));
   EXPECT_TRUE(HasError("Not exist: "));
+  EXPECT_EQ(ReadFile(dest), "package bytes");
+}
+
+// The blocking copy holds the main thread; a server that stops sending must not
+// hold it for ever, since the request itself has no time-out.
+TEST_F(FileHelperTest, BlockingCopyOfAStalledTransferGivesUpAfterItsBound) {
+  WriteFile(mRoot / "served/pack", "package bytes");
+  ArboTest::TestHttpServer server(mRoot / "served");
+  server.Stall("/pack", 60000, 4);
+  const std::string url = server.Url("/pack");
+  const std::string dest = InstalledFile("game001/game001/pack");
+  FileHelper::SyncCopyTimeoutSeconds = 0.3;
+  EXPECT_FALSE(FileHelper::SyncCopyStreamingAssetsToFile(url, dest));
+  FileHelper::SyncCopyTimeoutSeconds = 60.0;
+  EXPECT_TRUE(HasError("Timed out:" + url + " src:" + url + " dest:" + dest));
+  EXPECT_FALSE(fs::exists(dest));
+  EXPECT_TRUE(NoTemporaries(Installed()));
+
+  server.Reset("/pack");
+  EXPECT_TRUE(FileHelper::SyncCopyStreamingAssetsToFile(url, dest));
   EXPECT_EQ(ReadFile(dest), "package bytes");
 }
 
