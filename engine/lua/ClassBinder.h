@@ -21,6 +21,7 @@
 
 #include "engine/core/Event.h"
 #include "engine/lua/LuaCall.h"
+#include "engine/lua/LuaCallback.h"
 #include "engine/lua/LuaClass.h"
 #include "engine/lua/LuaEnv.h"
 
@@ -229,6 +230,16 @@ class ClassBinder {
   ClassBinder& ReadOnlyField(const std::string& name, V C::*member) {
     static_assert(std::is_base_of_v<C, T>);
     return Property(name, [member](const T& self) -> V { return self.*member; });
+  }
+  // A std::function field that Lua sets to a function or nil and reads back
+  // (LuaCallbackField); the function is called through a LoggedCallback, so a
+  // Lua error in it is logged and never thrown into the C++ that calls it.
+  template <class Sig, class C>
+  ClassBinder& CallbackField(const std::string& name, std::function<Sig> C::*member) {
+    static_assert(std::is_base_of_v<C, T>);
+    std::string label = Qualified(name);
+    return Property(name, [member](const T& self) { return LuaCallbackField<Sig>{self.*member}; },
+                    [member, label](T& self, const LuaFunction& fn) { self.*member = Logged<Sig>(fn, label); });
   }
   template <class... A, class C>
   ClassBinder& InstanceEvent(const std::string& name, Engine::Event<A...> C::*member) {

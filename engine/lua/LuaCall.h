@@ -9,9 +9,11 @@
 #include <array>
 #include <exception>
 #include <functional>
+#include <stdexcept>
 #include <tuple>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 #include "engine/lua/LuaClass.h"
 #include "engine/lua/LuaStack.h"
@@ -140,10 +142,20 @@ struct IsTuple<std::tuple<T...>> : std::true_type {};
 template <class A, class B>
 struct IsTuple<std::pair<A, B>> : std::true_type {};
 
+// A result Lua receives as that many values (what a chunk answered, say).
+struct LuaMultipleResults {
+  std::vector<LuaValue> values;
+};
+
 template <class R>
 int PushResult(lua_State* L, R&& value) {
   using D = std::remove_cvref_t<R>;
-  if constexpr (IsTuple<D>::value) {
+  if constexpr (std::is_same_v<D, LuaMultipleResults>) {
+    const int n = static_cast<int>(value.values.size());
+    if (!lua_checkstack(L, n)) throw std::runtime_error("too many results");
+    for (const LuaValue& v : value.values) v.Push(L);
+    return n;
+  } else if constexpr (IsTuple<D>::value) {
     std::apply([L](auto&&... e) { (LuaStack<std::remove_cvref_t<decltype(e)>>::Push(L, e), ...); }, value);
     return static_cast<int>(std::tuple_size_v<D>);
   } else if constexpr (std::is_lvalue_reference_v<R> && BoundClass<D>) {

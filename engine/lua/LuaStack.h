@@ -400,6 +400,20 @@ struct LuaStack<std::shared_ptr<T>, std::enable_if_t<std::is_class_v<T>>> {
   }
 };
 
+// ---- Lua environments
+
+class LuaEnv;
+
+// An environment travels as a handle (CS.Engine.LuaEnv) that holds it weakly,
+// so a handle kept in Lua never keeps an environment alive, its own included.
+// Defined with the class's exports (engine/lua/exports/LuaEnv_lua.cpp).
+template <>
+struct LuaStack<std::shared_ptr<LuaEnv>> {
+  static void Push(lua_State* L, const std::shared_ptr<LuaEnv>& env);
+  // Nil gives none; a handle whose environment is gone is an error.
+  static std::shared_ptr<LuaEnv> Get(lua_State* L, int idx);
+};
+
 // ---- LuaTable and LuaFunction members that convert
 
 template <class T, class PushKey>

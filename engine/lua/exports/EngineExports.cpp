@@ -8,6 +8,7 @@ void OpenEngineExports(LuaEnv& env) {
       &BindCameraLua,  &BindRectTransformLua, &BindVector2Lua, &BindVector3Lua,
       &BindDebugLua,   &BindTimeLua,       &BindApplicationLua,
       &BindTextAssetLua, &BindGameObjectTemplateLua, &BindAsyncOperationLua, &BindLoadSceneModeLua,
+      &BindLuaEnvLua,  &BindAssetBundleLua, &BindAssetBundleManifestLua, &BindWebRequestLua,
   };
   for (auto bind : kBinders) bind(env);
 }

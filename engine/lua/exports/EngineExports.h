@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "engine/core/Runtime.h"
+#include "engine/core/Scene.h"
 
 namespace Engine::Lua {
 
@@ -27,6 +28,14 @@ void BindTextAssetLua(LuaEnv& env);           // CS.Engine.TextAsset
 void BindGameObjectTemplateLua(LuaEnv& env);  // CS.Engine.GameObjectTemplate
 void BindAsyncOperationLua(LuaEnv& env);      // CS.Engine.AsyncOperation
 void BindLoadSceneModeLua(LuaEnv& env);       // CS.Engine.LoadSceneMode
+void BindLuaEnvLua(LuaEnv& env);              // CS.Engine.LuaEnv (a weak handle of an environment)
+void BindAssetBundleLua(LuaEnv& env);         // CS.Engine.AssetBundle, CS.Engine.AssetBundleRequest
+void BindAssetBundleManifestLua(LuaEnv& env); // CS.Engine.AssetBundleManifest, CS.Engine.Hash128
+void BindWebRequestLua(LuaEnv& env);          // CS.Engine.WebRequest
+
+// A scene-load mode read from Lua (a number): only the engine's two modes are
+// loads; any other raises "a LoadSceneMode expected (Single 0, Additive 1), got <n>".
+LoadSceneMode CheckedSceneMode(LoadSceneMode mode);
 
 // Scripts may run without an engine (tools, tests); the engine calls then fail
 // as Lua errors instead of aborting.
