@@ -112,8 +112,11 @@ class AssetBundleBaseGameManager : public MonoSingleton<T> {
     return LoadAssetAsync(U::StaticType(), asset);
   }
   // The path is used as given; starts a background fetch when no package loads.
+  std::shared_ptr<Engine::Object> TryLoadAsset(const Engine::TypeInfo& type, const std::string& asset);
   template <class U>
-  std::shared_ptr<U> TryLoadAsset(const std::string& asset);
+  std::shared_ptr<U> TryLoadAsset(const std::string& asset) {
+    return std::dynamic_pointer_cast<U>(TryLoadAsset(U::StaticType(), asset));
+  }
 
   // ---- queries
   bool HasAsset(const std::string& asset) const;
@@ -158,12 +161,12 @@ std::shared_ptr<U> AssetBundleBaseGameManager<T>::LoadAsset(const std::string& a
 }
 
 template <class T>
-template <class U>
-std::shared_ptr<U> AssetBundleBaseGameManager<T>::TryLoadAsset(const std::string& asset) {
+std::shared_ptr<Engine::Object> AssetBundleBaseGameManager<T>::TryLoadAsset(const Engine::TypeInfo& type,
+                                                                           const std::string& asset) {
   auto names = FindAllAssetBundleNameByAsset(asset);
   if (!names || names->empty()) return nullptr;
   bool anyLoaded = false;
-  auto found = std::dynamic_pointer_cast<U>(LoadFromPackages(*names, asset, U::StaticType(), anyLoaded));
+  auto found = LoadFromPackages(*names, asset, type, anyLoaded);
   if (!anyLoaded && StartPreloadGivenAssetBundles) StartPreloadGivenAssetBundles(static_cast<T&>(*this), *names);
   return found;
 }

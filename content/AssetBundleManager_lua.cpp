@@ -6,5 +6,8 @@
 void BindAssetBundleManagerLua(Engine::Lua::LuaEnv& env) {
   using M = AssetBundleManager;
   Engine::Lua::ClassBinder<M> b(env, "AssetBundleManager");
-  AssetBundleManagerLua::BindShared(b).Method("Launch", &M::Launch).Method("Relaunch", &M::Relaunch);
+  AssetBundleManagerLua::BindShared(b)
+      .Method("Launch", &M::Launch)
+      .Method("Relaunch", &M::Relaunch)
+      .Method("ClearErrorCache", &M::ClearErrorCache);
 }

@@ -67,6 +67,25 @@ Engine::Routine PreloadAllAssetBundles(M* m, std::function<bool(const std::strin
   co_await Engine::NextFrame{};
 }
 
+// Starts the given-list fetch with its progress and no other callbacks.
+template <class M>
+void PreloadGivenAssetBundlesAsync(M* m, std::vector<std::string> assetBundles, OnProgress loadingProgress) {
+  m->StartCoroutine(PreloadGivenAssetBundlesCoroutine(m, std::move(assetBundles), std::move(loadingProgress),
+                                                      std::function<void(const std::vector<BundlePtr>&)>{}, OnError{}));
+}
+
+// Loads one package of game subapp by web request from where its file lies:
+// the writable folder under IsNeedHotFix (or without a settings asset), else
+// the shipped data.
+template <class M>
+Engine::Routine LoadAssetBundleAsync(M* m, std::string assetbundlename, std::string subapp,
+                                     std::function<void(const BundlePtr&)> onFinished) {
+  SettingAsset* settings = SettingReader::ScriptableObject();
+  const bool hotFix = settings ? settings->IsNeedHotFix : SettingAsset().IsNeedHotFix;
+  return LoadAssetBundleAsync(m, std::move(assetbundlename), std::move(subapp), std::move(onFinished),
+                              hotFix ? Common::PATH() : Common::INITIAL_PATH());
+}
+
 // Starts a fetch of every missing package of the game at once.
 template <class M>
 void PreloadAllAssetBundlesAsync(M* m) {

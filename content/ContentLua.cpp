@@ -15,6 +15,8 @@ void RegisterContentLua() {
       {"LoadPattern", &BindLoadPatternLua},
       {"ResourcesManager", &BindResourcesManagerLua},
       {"SceneResourcesManager", &BindSceneResourcesManagerLua},
+      {"ResourcesManifest", &BindResourcesManifestLua},
+      {"ResourcesPackages", &BindResourcesPackagesLua},
       {"AssetBundleManager", &BindAssetBundleManagerLua},
       {"AssetBundleSubGameManager", &BindAssetBundleSubGameManagerLua},
   };

@@ -29,7 +29,12 @@ void BindLoadPatternLua(Engine::Lua::LuaEnv& env);
 void BindResourcesManagerLua(Engine::Lua::LuaEnv& env);
 // CS.SceneResourcesManager: scene loads, its pattern and the main-app prefix
 void BindSceneResourcesManagerLua(Engine::Lua::LuaEnv& env);
-// CS.AssetBundleManager, CS.AssetBundleSubGameManager: instance, launch, state, queries
+// CS.ResourcesManifest, ResourcesManifestRawData (with its AssetBundle and Scene records), ResourcesManifestData
+void BindResourcesManifestLua(Engine::Lua::LuaEnv& env);
+// CS.ResourcesPackages, ResourcesPackagesData (with its Package record)
+void BindResourcesPackagesLua(Engine::Lua::LuaEnv& env);
+// CS.AssetBundleManager, CS.AssetBundleSubGameManager: instance, launch, state, manifests, queries,
+// loads, preloads and the launch steps
 void BindAssetBundleManagerLua(Engine::Lua::LuaEnv& env);
 void BindAssetBundleSubGameManagerLua(Engine::Lua::LuaEnv& env);
 

@@ -1,32 +1,18 @@
 #include "content/GameDownloaderManager.h"
 
-#include <stdexcept>
 #include <string>
-#include <vector>
 
 #include "content/ContentLua.h"
+#include "content/GameDownloader_lua.h"
 #include "engine/lua/ClassBinder.h"
-#include "engine/lua/LuaValue.h"
-
-namespace {
-
-using Engine::Lua::LuaValue;
-
-// One URL, or an array of candidate URLs.
-std::vector<std::string> UrlGroup(const LuaValue& urls) {
-  if (urls.IsString()) return {urls.AsString()};
-  if (!urls.IsTable()) throw std::invalid_argument(std::string("a URL or a list of URLs expected, got ") + urls.TypeName());
-  Engine::Lua::LuaTable table = urls.AsTable();
-  std::vector<std::string> group;
-  for (int64_t i = 1; i <= table.Length(); ++i) group.push_back(table.Get<std::string>(i));
-  return group;
-}
-
-}  // namespace
+#include "framework/MonoSingleton_lua.h"
 
 void BindGameDownloaderManagerLua(Engine::Lua::LuaEnv& env) {
   using M = GameDownloaderManager;
-  Engine::Lua::ClassBinder<M>(env, "GameDownloaderManager")
+  using Engine::Lua::LuaValue;
+  using GameDownloaderLua::UrlGroup;
+  Engine::Lua::ClassBinder<M> b(env, "GameDownloaderManager");
+  MonoSingletonLua::BindManagerBase(b)
       .StaticProperty("Instance", &M::Instance)
       .Constant("MAX_WORKER", M::MAX_WORKER)
       .Method("StartDownload",
@@ -34,6 +20,10 @@ void BindGameDownloaderManagerLua(Engine::Lua::LuaEnv& env) {
       .Method("StartCheckDownloadSize", [](M& self, const LuaValue& urls, const std::string& game) {
         self.StartCheckDownloadSize(UrlGroup(urls), game);
       })
+      .Method("AddTask",
+              [](M& self, const LuaValue& urls, const std::string& game, bool isCheckDownloadSize) {
+                self.AddTask(UrlGroup(urls), game, isCheckDownloadSize);
+              })
       .Method("CancelDownload", &M::CancelDownload)
       .Method("AbortDownload", &M::AbortDownload)
       .Method("Reset", [](M& self, const std::string& game) { self.Reset(game); })

@@ -1,6 +1,7 @@
 #include "content/GameDownloader.h"
 
 #include "content/ContentLua.h"
+#include "content/GameDownloader_lua.h"
 #include "engine/lua/ClassBinder.h"
 
 void BindGameDownloaderLua(Engine::Lua::LuaEnv& env) {
@@ -22,7 +23,10 @@ void BindGameDownloaderLua(Engine::Lua::LuaEnv& env) {
                          {"DownloadAssetBundleFailed", 1005},
                          {"InvalidPackageName", 2001}});
   using D = GameDownloader;
-  // Scripts watch a run; the queue starts and stops it.
+  using Engine::Lua::LuaValue;
+  using GameDownloaderLua::UrlGroup;
+  // The callbacks are fields: a function set from Lua replaces what the queue
+  // installed, so the queue's events no longer hear that downloader.
   Engine::Lua::ClassBinder<D>(env, "GameDownloader")
       .Enum("emState", {{"None", 0},
                         {"VerifyURL", 1},
@@ -45,5 +49,17 @@ void BindGameDownloaderLua(Engine::Lua::LuaEnv& env) {
       .Property("CurrentStateProgress", &D::CurrentStateProgress)
       .Property("CurrentProgress", &D::CurrentProgress)
       .ReadOnlyField("GamePackName", &D::GamePackName)
-      .ReadOnlyField("TotalSize", &D::TotalSize);
+      .ReadOnlyField("TotalSize", &D::TotalSize)
+      .CallbackField("OnUpdate", &D::OnUpdate)
+      .CallbackField("OnDone", &D::OnDone)
+      .CallbackField("OnError", &D::OnError)
+      .Method("StartDownload",
+              [](D& d, const LuaValue& urls, const std::string& game) { return d.StartDownload(UrlGroup(urls), game); })
+      .Method("StartCheckDownloadSize",
+              [](D& d, const LuaValue& urls, const std::string& game) {
+                return d.StartCheckDownloadSize(UrlGroup(urls), game);
+              })
+      .Method("CancelDownload", &D::CancelDownload)
+      .Method("AbortDownload", &D::AbortDownload)
+      .Method("Reset", &D::Reset);
 }

@@ -16,6 +16,8 @@ void BindCoroutineManagerLua(Engine::Lua::LuaEnv& env) {
                         Engine::Lua::RequireRuntime();  // the first use makes its scene object
                         return M::Instance();
                       })
+      // Forgets the instance (no Dispose): the next Instance makes a new manager.
+      .Function("Release", &M::Release)
       .Constant("MaxRunningCoroutinesCount", M::MaxRunningCoroutinesCount)
       .Field("m_Hoster", &M::m_Hoster)
       .Method("QueueAction", &M::QueueAction)

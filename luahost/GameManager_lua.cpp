@@ -2,11 +2,13 @@
 
 #include "engine/lua/ClassBinder.h"
 #include "engine/lua/exports/EngineExports.h"
+#include "framework/MonoSingleton_lua.h"
 #include "luahost/LuaHostLua.h"
 
 void BindGameManagerLua(Engine::Lua::LuaEnv& env) {
   using M = GameManager;
-  Engine::Lua::ClassBinder<M>(env, "GameManager")
+  Engine::Lua::ClassBinder<M> b(env, "GameManager");
+  MonoSingletonLua::BindManagerBase(b)
       .StaticProperty("Instance",
                       [] {
                         Engine::Lua::RequireRuntime();

@@ -9,6 +9,7 @@ void RegisterLuaHostLua() {
     const char* name;
     Binder bind;
   } kBinders[] = {
+      {"LuaUpdater", &BindLuaUpdaterLua},
       {"XLuaManager", &BindXLuaManagerLua},
       {"XLuaManagerMain", &BindXLuaManagerMainLua},
       {"Injection", &BindInjectionLua},

@@ -10,6 +10,7 @@ class LuaEnv;
 // the hosts then install them into each environment they make.
 void RegisterLuaHostLua();
 
+void BindLuaUpdaterLua(Engine::Lua::LuaEnv& env);                 // CS.LuaUpdater
 void BindXLuaManagerLua(Engine::Lua::LuaEnv& env);                // CS.XLuaManager
 void BindXLuaManagerMainLua(Engine::Lua::LuaEnv& env);            // CS.XLuaManagerMain
 void BindInjectionLua(Engine::Lua::LuaEnv& env);                  // CS.Injection, CS.ValueType

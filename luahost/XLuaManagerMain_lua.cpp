@@ -1,24 +1,10 @@
 #include "luahost/XLuaManagerMain.h"
 
-#include <optional>
-#include <string>
-#include <tuple>
-
-#include "engine/lua/ClassBinder.h"
-#include "engine/lua/exports/EngineExports.h"
 #include "luahost/LuaHostLua.h"
+#include "luahost/XLuaBaseManager_lua.h"
 
 void BindXLuaManagerMainLua(Engine::Lua::LuaEnv& env) {
   using M = XLuaManagerMain;
-  Engine::Lua::ClassBinder<M>(env, "XLuaManagerMain")
-      .StaticProperty("Instance",
-                      [] {
-                        Engine::Lua::RequireRuntime();
-                        return M::Instance();
-                      })
-      .StaticField("containerPathFolder", &M::containerPathFolder)
-      .Function("CustomLoader", [](std::string filepath) {
-        std::optional<std::string> text = M::CustomLoader(filepath);
-        return std::make_tuple(text, filepath);
-      });
+  Engine::Lua::ClassBinder<M> b(env, "XLuaManagerMain");
+  XLuaBaseManagerLua::BindShared(b).StaticField("containerPathFolder", &M::containerPathFolder);
 }
