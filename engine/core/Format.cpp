@@ -41,6 +41,12 @@ std::string Fixed(double value, int decimals) {
   return buf;
 }
 
+std::string Hex(unsigned long long value, int digits) {
+  char buf[40];
+  std::snprintf(buf, sizeof buf, "%0*llX", digits, value);
+  return buf;
+}
+
 static std::string Trim(const std::string& text) {
   size_t b = 0, e = text.size();
   while (b < e && std::isspace(static_cast<unsigned char>(text[b]))) ++b;

@@ -14,6 +14,8 @@ std::string Float(float value);
 std::string Double(double value);
 // "True" / "False".
 std::string Bool(bool value);
+// Upper-case hexadecimal, zero-padded to at least digits ("0A").
+std::string Hex(unsigned long long value, int digits = 1);
 // Fixed decimals, as "F2" or "0.00" would ("1.50").
 std::string Fixed(double value, int decimals);
 

@@ -5,6 +5,8 @@
 #include <mutex>
 #include <vector>
 
+#include "engine/core/Format.h"
+
 namespace Engine {
 namespace {
 struct LogState {
@@ -51,6 +53,31 @@ void Log::Unsubscribe(int id) {
   LogState& s = State();
   std::lock_guard<std::mutex> lock(s.mutex);
   s.subscribers.erase(id);
+}
+
+std::string Log::Quote(std::string_view text) {
+  size_t keep = text.size();
+  if (keep > kQuoteBytes) {
+    keep = kQuoteBytes;
+    // Back off to the start of a UTF-8 sequence (at most 3 bytes) so the cut leaves whole characters.
+    for (int i = 0; i < 3 && (static_cast<unsigned char>(text[keep]) & 0xC0) == 0x80; ++i) --keep;
+  }
+  std::string out;
+  out.reserve(keep + 32);
+  for (char c : text.substr(0, keep)) {
+    const auto byte = static_cast<unsigned char>(c);
+    switch (c) {
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      case '\0': out += "\\0"; break;
+      default:
+        if (byte < 0x20 || byte == 0x7F) out += "\\x" + Format::Hex(byte, 2);
+        else out += c;
+    }
+  }
+  if (keep < text.size()) out += " ... (" + Format::UInt(text.size()) + " bytes)";
+  return out;
 }
 
 const char* Log::LevelName(LogLevel level) {

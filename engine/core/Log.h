@@ -1,6 +1,8 @@
 #pragma once
+#include <cstddef>
 #include <functional>
 #include <string>
+#include <string_view>
 
 namespace Engine {
 
@@ -33,6 +35,13 @@ class Log {
   static void Unsubscribe(int id);
 
   static const char* LevelName(LogLevel level);
+
+  // Text from outside (a body, a name from a catalogue, a manifest or a reply) made
+  // fit for one log line: control characters escaped as \n, \r, \t, \0 or \xNN,
+  // and a text longer than kQuoteBytes cut there with " ... (N bytes)" after it.
+  // Any other text comes back as it is.
+  static constexpr size_t kQuoteBytes = 1024;
+  static std::string Quote(std::string_view text);
 };
 
 }  // namespace Engine
