@@ -15,6 +15,7 @@
 #include "content/WebRequestDownload.h"
 #include "engine/core/Format.h"
 #include "engine/core/Log.h"
+#include "engine/net/UrlTrust.h"
 #include "engine/storage/AtomicFile.h"
 #include "framework/CryptUtils.h"
 #include "framework/Extensions.h"
@@ -291,7 +292,13 @@ Engine::Routine Task::CopyToDestOf(Self self) {
 
 Engine::Routine Task::ExecuteCommandOf(Self self) {
   bool ran = true;
-  if (!self->luaCmd.empty()) {
+  std::string reason;
+  // The task file can be written by more than this manager: its command runs only
+  // for a package whose source passes the rule now, too.
+  if (!self->luaCmd.empty() && !BackgroundResManager::IsAllowedUrl(self->FullUrl(), reason)) {
+    Log::Error(kClass + ": refused the command of " + self->FullUrl() + ": " + reason);
+    ran = false;
+  } else if (!self->luaCmd.empty()) {
     BackgroundResManager* manager = BackgroundResManager::Instance();
     // Copied: the command may install another executor.
     LuaExecutor executor = manager ? manager->luaExecutor : LuaExecutor();
@@ -414,38 +421,9 @@ void BackgroundResManager::SetLuaExecutor(LuaExecutor action) {
 }
 
 bool BackgroundResManager::IsAllowedUrl(const std::string& url, std::string& reason) {
-  const size_t schemeEnd = url.find("://");
-  if (schemeEnd == std::string::npos) {
-    reason = "not an http or https URL";
-    return false;
-  }
-  const std::string scheme = ContentPath::ToLower(url.substr(0, schemeEnd));
-  const size_t start = schemeEnd + 3;
-  const size_t end = std::min(url.find_first_of("/?#", start), url.size());
-  const std::string authority = url.substr(start, end - start);
-  if (scheme != "https" && scheme != "http") {
-    reason = "the scheme \"" + scheme + "\" is neither https nor http";
-    return false;
-  }
-  if (authority.empty()) {
-    reason = "no host";
-    return false;
-  }
-  if (authority.find('@') != std::string::npos) {
-    reason = "user information before the host";
-    return false;
-  }
-  if (scheme == "https") return true;
-  // Plain http only from this machine: the host, then an optional port.
-  const size_t hostEnd = authority[0] == '[' ? authority.find(']') + 1 : authority.find(':');
-  const std::string host = ContentPath::ToLower(authority.substr(0, hostEnd));
-  const std::string port = hostEnd == 0 || hostEnd >= authority.size() ? "" : authority.substr(hostEnd);
-  const bool portOk = port.empty() || (port.size() > 1 && port[0] == ':' &&
-                                       port.find_first_not_of("0123456789", 1) == std::string::npos);
-  static const char* const kLoopback[] = {"127.0.0.1", "localhost", "[::1]"};
-  const bool loopback = std::find(std::begin(kLoopback), std::end(kLoopback), host) != std::end(kLoopback);
-  if (loopback && portOk) return true;
-  reason = "plain http is taken only from this machine (127.0.0.1, localhost, [::1]); use https";
+  reason = Engine::UrlTrust::Check(url);
+  if (reason.empty()) return true;
+  reason += "; hot-fix packages come only over " + std::string(Engine::UrlTrust::kRule);
   return false;
 }
 

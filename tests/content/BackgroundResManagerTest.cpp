@@ -542,8 +542,26 @@ TEST_F(BackgroundResManagerTest, APackageFromAnUnsafeSourceInTheTaskFileIsNeverF
             R"({"tasks":[{"url":"http://h.example/p/","fileName":"a.zip","luaCmd":"","_state":0}]})");
   Pass();
   EXPECT_EQ(Tasks()[0]->state(), State::ToBeDownloaded);
-  EXPECT_TRUE(HasError("plain http is taken only from this machine"));
+  EXPECT_TRUE(HasError("plain http to h.example; hot-fix packages come only over https"));
   EXPECT_FALSE(fs::exists(Tasks()[0]->FileFullName()));
+}
+
+TEST_F(BackgroundResManagerTest, APlantedCommandOfAnUnsafeSourceNeverRuns) {
+  // Written into the task file by hand, as if deployed: the source is judged again before the command runs.
+  const std::string file =
+      R"j({"tasks":[{"url":"http://h.example/p/","fileName":"a.zip","luaCmd":"Ran = 1","_state":3},)j"
+      R"j({"url":"http://127.0.0.1@h.example/p/","fileName":"b.zip","luaCmd":"Ran = 2","_state":3},)j"
+      R"j({"url":"http://127.0.0.1:1/p/","fileName":"c.zip","luaCmd":"Loopback = 1","_state":3}]})j";
+  WriteFile(Installed() / "background/task_info.json", file);
+  StartUp();
+  Pass();
+  EXPECT_EQ(LuaInt("Ran"), -1);
+  EXPECT_EQ(Tasks()[0]->state(), State::ToBeExecuted);
+  EXPECT_EQ(Tasks()[1]->state(), State::ToBeExecuted);
+  EXPECT_TRUE(HasError("refused the command of http://h.example/p/a.zip: plain http to h.example"));
+  EXPECT_TRUE(HasError("refused the command of http://127.0.0.1@h.example/p/b.zip: plain http to h.example"));
+  EXPECT_EQ(LuaInt("Loopback"), 1);
+  EXPECT_EQ(Tasks()[2]->state(), State::Finished);
 }
 
 // ---------------------------------------------------------------- the task file
