@@ -56,8 +56,8 @@ class SummaryModel {
   static inline bool isLoadFinish = false;
 
   // Catalogue servers (settings): production, and the debug server a debug build asks.
-  static inline std::string PRODUCTION_SERVER = "http://summary.arbo.example";
-  static inline std::string DEBUG_SERVER = "http://summary-debug.arbo.example";
+  static inline std::string PRODUCTION_SERVER = "https://summary.arbo.example";
+  static inline std::string DEBUG_SERVER = "https://summary-debug.arbo.example";
   static inline const std::string PLATFORM = "android";
   static constexpr int TIMEOUT_SECONDS = 5;
 
