@@ -54,6 +54,12 @@ constexpr FieldOf<R, V> Field(const char* name, V R::*member) {
 template <class T>
 concept Record = requires { T::JsonFields(); };
 
+// The JSON value of a text, as Json::parse gives it (the same values, member order,
+// duplicate keys (the last value, at the first key's place) and exceptions), in time
+// linear in the number of members: Json::parse looks every new key up in the member
+// list of its object.
+Json Parse(const std::string& text);
+
 [[noreturn]] void Fail(const std::string& where, const char* expected, const Json& got);
 
 // ---- reading
@@ -198,7 +204,10 @@ template <class V>
 Json Write(const std::optional<OrderedTable<V>>& v) {
   if (!v) return nullptr;
   Json out = Json::object();
-  for (const auto& [key, value] : *v) out[key] = Write(value);
+  // The table's keys are unique already; out[key] would search the members for each.
+  auto& members = out.get_ref<Json::object_t&>();
+  members.reserve(v->size());
+  for (const auto& [key, value] : *v) members.emplace_back(key, Write(value));
   return out;
 }
 

@@ -77,7 +77,7 @@ std::shared_ptr<LocalGameStateInfo> LocalGameStateInfo::ReadFile(const std::stri
   } else {
     if (text.rfind("\xEF\xBB\xBF", 0) == 0) text.erase(0, 3);
     try {
-      const JsonRecord::Json json = JsonRecord::Json::parse(text);
+      const JsonRecord::Json json = JsonRecord::Parse(text);
       auto state = std::make_shared<LocalGameStateInfo>();
       if (!json.is_null()) JsonRecord::ReadFields(json, *state, "");
       return state;

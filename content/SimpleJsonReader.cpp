@@ -31,7 +31,7 @@ std::optional<JsonRecord::Json> SimpleJsonReader::ParseJson(const std::string& s
   if (str.empty()) return std::nullopt;
   try {
     // A UTF-8 byte-order mark is skipped; malformed UTF-8 inside strings throws.
-    return JsonRecord::Json::parse(str);
+    return JsonRecord::Parse(str);
   } catch (const std::exception& e) {
     LogFailure(e, where);
     return std::nullopt;
@@ -39,5 +39,6 @@ std::optional<JsonRecord::Json> SimpleJsonReader::ParseJson(const std::string& s
 }
 
 void SimpleJsonReader::LogFailure(const std::exception& e, const std::string& where) {
-  Engine::Log::Error(std::string(e.what()) + "\n  at " + where);
+  // The message can carry a name or a token of the text read.
+  Engine::Log::Error(Engine::Log::Quote(e.what()) + "\n  at " + where);
 }

@@ -6,6 +6,8 @@
 #include "content/ContentPath.h"
 #include "content/SimpleJsonReader.h"
 #include "engine/core/Application.h"
+#include "engine/core/Format.h"
+#include "engine/core/Limits.h"
 #include "engine/core/Log.h"
 #include "engine/net/Network.h"
 #include "engine/net/WebRequest.h"
@@ -111,21 +113,21 @@ Engine::Routine SummaryModel::Load(std::string mainAppName) {
       Engine::PlayerPrefs::Save();
       co_return;
     }
-    Log::Warning("->" + url + "\n<-" + answer + "\n从网络下载数据失败，接下来尝试[" + key + "] PlayPrefs数据");
+    Log::Warning("->" + url + "\n<-" + Log::Quote(answer) + "\n从网络下载数据失败，接下来尝试[" + key + "] PlayPrefs数据");
   } else {
     Log::Warning("尝试 [" + key + "] PlayPrefs数据");
   }
 
   std::string text = Engine::PlayerPrefs::GetString(key, "");
   if (settings.needHotFix && HandleJson(text)) co_return;
-  Log::Warning("<-" + text + "\n从PlayPrefs读取失败，接下来尝试 [summaryJson] 读取PlayPrefs");
+  Log::Warning("<-" + Log::Quote(text) + "\n从PlayPrefs读取失败，接下来尝试 [summaryJson] 读取PlayPrefs");
   text = Engine::PlayerPrefs::GetString("summaryJson", "");
   if (settings.needHotFix && HandleJson(text)) co_return;
 
-  Log::Warning("<-" + text + "\n从PlayPrefs读取失败，接下来尝试本地StreamingAssets -> " + language.shipped);
+  Log::Warning("<-" + Log::Quote(text) + "\n从PlayPrefs读取失败，接下来尝试本地StreamingAssets -> " + language.shipped);
   text = ReadShipped(language.shipped);
   if (HandleJson(text)) co_return;
-  Log::Warning("<-" + text + "\n从StreamingAssets读取失败，接下来尝试本地StreamingAssets [summary.json]");
+  Log::Warning("<-" + Log::Quote(text) + "\n从StreamingAssets读取失败，接下来尝试本地StreamingAssets [summary.json]");
   text = ReadShipped("summary.json");
   if (HandleJson(text)) co_return;
   Log::Error("No Summary GameInfo!");
@@ -134,6 +136,13 @@ Engine::Routine SummaryModel::Load(std::string mainAppName) {
 
 bool SummaryModel::HandleJson(const std::string& jsonContent) {
   if (jsonContent.empty()) return false;
+  // Parsing would cost several times the text; a catalogue is far below the bound.
+  const int64_t bound = Engine::Limits::catalogueBytes.load();
+  if (static_cast<int64_t>(jsonContent.size()) > bound) {
+    Log::Error("SummaryModel.HandleJson: a catalogue of " + Engine::Format::UInt(jsonContent.size()) +
+               " bytes is refused; the bound (limits.catalogueBytes) is " + Engine::Format::Int(bound) + " bytes");
+    return false;
+  }
   std::shared_ptr<SummaryModel> model = SimpleJsonReader::ReadFromString<SummaryModel>(jsonContent);
   if (!model) return false;
   Instance = model;

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "engine/core/Application.h"
+#include "engine/core/Limits.h"
+#include "engine/core/Log.h"
 #include "tests/content/CatalogueFixture.h"
 #include "tests/support/RouteHttpServer.h"
 #include "tests/support/UnreadableFile.h"
@@ -135,6 +137,35 @@ TEST_F(SummaryModelTest, AnAnswerThatIsNoCatalogueIsLoggedAndNeverStored) {
     EXPECT_FALSE(PlayerPrefs::HasKey("summaryJson_en")) << bad;
     EXPECT_EQ(Accepted(), "shipped") << bad;
   }
+}
+
+// A catalogue padded with otherinfo to exactly size bytes.
+std::string CatalogueOfSize(const std::string& appver, size_t size) {
+  const std::string bare = Catalogue(appver, R"(, "otherinfo": "")");
+  return Catalogue(appver, R"(, "otherinfo": ")" + std::string(size - bare.size(), 'x') + "\"");
+}
+
+TEST_F(SummaryModelTest, ACatalogueOverTheBoundIsRefusedFromEverySourceNeverStoredAndLoggedCut) {
+  Engine::Limits::catalogueBytes = 4096;
+  const std::string over = CatalogueOfSize("over", 4097);
+  mServer.Answer("/prod/summary", 200, over);
+  PlayerPrefs::SetString("summaryJson", over);
+  Ship("summary_en.json", over);
+  Ship("summary.json", CatalogueOfSize("at the bound", 4096));
+  LoadCatalogue();
+  EXPECT_EQ(Accepted(), "at the bound");
+  EXPECT_FALSE(PlayerPrefs::HasKey("summaryJson_en"));
+  EXPECT_GE(LogCount("bytes is refused; the bound (limits.catalogueBytes) is 4096 bytes"), 2);
+  EXPECT_TRUE(Logged(LogLevel::Warning, "\n<-" + over.substr(0, Engine::Log::kQuoteBytes) + " ... (4097 bytes)\n从网络下载数据失败"));
+  for (const auto& line : mLog) EXPECT_LT(line.message.size(), 2 * Engine::Log::kQuoteBytes) << line.message.substr(0, 80);
+}
+
+TEST_F(SummaryModelTest, ControlCharactersOfAnAnswerAreEscapedInTheLog) {
+  mServer.Answer("/prod/summary", 200, "<html>\nError: forged\r\t</html>");
+  Ship("summary_en.json", Catalogue("shipped"));
+  LoadCatalogue();
+  EXPECT_TRUE(Logged(LogLevel::Warning, "\n<-<html>\\nError: forged\\r\\t</html>\n从网络下载数据失败"));
+  EXPECT_FALSE(LogContains("\nError: forged"));
 }
 
 TEST_F(SummaryModelTest, NoRequestWithoutNetworkOrWithTheServerSwitchedOff) {
