@@ -22,7 +22,8 @@ class Texture2D : public Asset {
   // Decodes a PNG or JPEG file's bytes into this texture; false (texture unchanged)
   // when they are not a picture stb_image can read.
   bool LoadImage(const std::vector<uint8_t>& data);
-  // Why the last LoadImage failed.
+  // Why the last LoadImage on this thread failed. A picture that declares a side over
+  // Limits::imageSide is refused before decoding, with an error log.
   static const char* LastDecodeError();
 
  private:
