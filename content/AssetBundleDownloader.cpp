@@ -19,6 +19,7 @@ namespace fs = std::filesystem;
 using Lock = std::lock_guard<std::recursive_mutex>;
 
 const std::string kPartialSuffix = WebRequestDownload::ContentDownload::TEMP_EXTENSION_NAME;
+const std::string kRecordSuffix = kPartialSuffix + WebRequestDownload::ContentDownload::RECORD_EXTENSION_NAME;
 
 bool EndsWith(const std::string& text, const std::string& suffix) {
   return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
@@ -136,10 +137,12 @@ void AssetBundleDownloader::InitializeDownload(const std::string& root, const st
 }
 
 bool AssetBundleDownloader::Plan(Job& job, std::unordered_set<std::string>& files) const {
-  // A name ending like a partial file would be overwritten by another's transfer.
-  if (EndsWith(job.name, kPartialSuffix)) {
-    Engine::Log::Error("AssetBundleDownloader: refused package \"" + job.name + "\": it ends in " + kPartialSuffix);
-    return false;
+  // A name ending like a partial file or its record would be overwritten by another's transfer.
+  for (const std::string& suffix : {kPartialSuffix, kRecordSuffix}) {
+    if (EndsWith(job.name, suffix)) {
+      Engine::Log::Error("AssetBundleDownloader: refused package \"" + job.name + "\": it ends in " + suffix);
+      return false;
+    }
   }
   // The path rule logs a refused name.
   if (!ContentPath::Join(Root, job.name, job.final) || !ContentPath::Join(StagingRoot, job.file, job.staged) ||
@@ -220,7 +223,7 @@ void AssetBundleDownloader::_DownloadNotify(WebRequestDownload* d, int64_t size)
 void AssetBundleDownloader::_DownloadError(WebRequestDownload* d) {
   Lock lock(lock_obj_);
   Slot* slot = SlotOf(d);
-  if (slot && slot->job >= 0 && d->isDone()) TransferEnded(*slot, false, ToString(d->errorCode.load()));
+  if (slot && slot->job >= 0 && d->isDone()) TransferEnded(*slot, false, d->ErrorText());
 }
 
 void AssetBundleDownloader::TransferEnded(Slot& slot, bool succeeded, const std::string& why) {

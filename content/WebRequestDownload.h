@@ -1,6 +1,6 @@
 #pragma once
 // A resumable download of one file over HTTP into a folder (docs/architecture.md,
-// "content: resumable file download"; the partial file in docs/formats.md).
+// "content: resumable file download"; the partial file and its record in docs/formats.md).
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -18,10 +18,13 @@ class WebRequest;
 }
 
 // Fetches url + localName into rootPath/localName through a partial file named after
-// it with ".download" appended. A transfer that fails after the body began keeps the
-// partial file with a 32-byte trailer (the server's Last-Modified time), so that a later
-// attempt, also after a restart, asks whether the file changed and fetches only the
-// rest. The final file is replaced only by a whole body of the announced length.
+// it with ".download" appended, beside a small record (".download.meta") of the full
+// URL and the server's validator (ETag, else Last-Modified). A transfer that stops
+// keeps the partial file with a 32-byte trailer; a later attempt, also after a restart
+// or a kill, continues it only for the same URL and only while the server's file is
+// the same one (Range with If-Range). Cuts, stalls, connection failures and 5xx
+// answers are retried at once, up to MAX_RETRIES times with a growing wait. The final
+// file is replaced only by a whole body of the announced length.
 //
 // Start, StartYield, Abort and Cancel come from the main thread or from this download's
 // own callbacks. The callbacks run on the transfer's worker thread (or on the calling
@@ -36,7 +39,7 @@ class WebRequestDownload {
                                                     float progress)>;
   using DownloadErrorCallback = std::function<void(WebRequestDownload* download)>;
 
-  // The partial file of one transfer.
+  // The partial file of one transfer and its record.
   class ContentDownload {
    public:
     enum class ContentStateEnum : int32_t { Downloading = 0, Canceling = 1, Completed = 2, Failed = 3 };
@@ -44,27 +47,45 @@ class WebRequestDownload {
     static constexpr int FILE_LAST_MODIFIED_SIZE = 32;
     static constexpr int BUFFER_SIZE = 1024;
     static inline const std::string TEMP_EXTENSION_NAME = ".download";
+    // Appended to the partial file's name.
+    static inline const std::string RECORD_EXTENSION_NAME = ".meta";
+    // A running transfer writes its record once this much body or time has passed,
+    // so that a kill loses at most that much.
+    static constexpr int64_t CHECKPOINT_BYTES = 1 << 20;
+    static constexpr int CHECKPOINT_MILLISECONDS = 1000;
 
     // What is kept of the response that delivers the body.
     struct Response {
       long statusCode = 0;
       int64_t lastModified = 0;  // ticks, local time
+      std::string etag;          // as sent; "" when none
+      std::string lastModifiedText;
+    };
+    // The record beside the partial file.
+    struct Record {
+      std::string url;
+      std::string etag;
+      std::string lastModified;
+      int64_t length = 0;    // body bytes kept
+      int64_t trailer = -1;  // ticks of the trailer after them; -1: none yet (a running transfer)
     };
 
-    ContentDownload(std::string fileName, bool isNew);
+    ContentDownload(std::string fileName, std::string url, bool isNew);
     ~ContentDownload();
     ContentDownload(const ContentDownload&) = delete;
     ContentDownload& operator=(const ContentDownload&) = delete;
 
-    bool _hasWebResponse = false;
+    bool _hasWebResponse = false;  // a body response of the request in flight is attached
     Response _webResponse;
     std::string fileFullName;
+    std::string url;  // where the body comes from, in full
     int fs = -1;  // the partial file, read-write; -1 when it could not be opened
     int64_t lastModified = 0;  // ticks of the trailer of a resumed file, else 0 (0001-01-01)
     int64_t lastTimeCompletedLength = 0;  // body bytes kept from an earlier attempt
     ContentStateEnum state = ContentStateEnum::Downloading;
 
     std::string tempFileFullName() const { return fileFullName + TEMP_EXTENSION_NAME; }
+    std::string recordFileName() const { return tempFileFullName() + RECORD_EXTENSION_NAME; }
     void OpenFile(bool isNew, bool failedRetry);
     bool ReadLastModified(int64_t& ticks);
     bool WriteLastModified(int64_t ticks);
@@ -73,18 +94,35 @@ class WebRequestDownload {
     bool CloseFile(int64_t ticks);
 
     // Our additions: the response that delivers the body; the body written so far.
-    void Attach(const Response& response) {
-      _webResponse = response;
-      _hasWebResponse = true;
-    }
+    void Attach(const Response& response);
     bool Truncate(int64_t length, std::string& error);
     bool Write(const uint8_t* data, size_t size, std::string& error);
     int64_t bodyLength() const { return mPosition; }
-    // Closes and deletes the partial file: its bytes cannot be continued.
+    // The If-Range value for the bytes kept: a strong ETag, else the Last-Modified
+    // text; "" when the server gave neither, so that nothing can be continued.
+    std::string Validator() const;
+    // Whether the answer carries a validator other than the one of the bytes kept.
+    bool Contradicts(const Response& response) const;
+    // Forgets the bytes kept: the file and its record start from byte 0.
+    bool StartOver(std::string& error);
+    // Writes the record once the transfer has run long enough to be worth resuming.
+    void Checkpoint();
+    // Closes and deletes the partial file and its record: its bytes cannot be continued.
     void Discard();
 
    private:
+    enum class Disk { None, Running, Stopped };  // what the record on disk says
+    bool ReadRecord(Record& record) const;
+    bool WriteRecord(int64_t trailer);
+    void RemoveRecord();
+    int64_t TrailerTicks() const;
+
+    std::string mEtag, mLastModifiedText;  // the validator of the bytes in the file
     int64_t mPosition = 0;  // where the next body byte goes
+    Disk mDisk = Disk::None;
+    bool mTouched = false;  // the file changed since it was opened
+    int64_t mCheckpointFrom = 0;
+    std::chrono::steady_clock::time_point mCheckpointAt;
   };
 
   // StartYield's wait: holds while the download is not done.
@@ -102,11 +140,17 @@ class WebRequestDownload {
   };
 
   static constexpr int32_t TIMEOUT_TIME = 30000;
+  // Retries of one Start after a cut or stalled body, a connection failure or a 5xx.
+  static constexpr int32_t MAX_RETRIES = 3;
+  // The wait before the first retry; each further one waits twice as long.
+  static inline std::atomic<int32_t> retryDelayMilliseconds{500};
 
   std::chrono::steady_clock::time_point beginTime;
   std::atomic<int64_t> completedSize{0};
   std::unique_ptr<ContentDownload> contentFile;
   std::atomic<ErrorCodeEnum> errorCode{ErrorCodeEnum::None};
+  // The HTTP status the last transfer failed on; 0 when it failed without one.
+  std::atomic<long> httpStatus{0};
   std::shared_ptr<Engine::WebRequest> httpWebRequest;
   std::shared_ptr<LockObject> lock_obj_;
   DownloadErrorCallback onDownloadError;
@@ -150,18 +194,27 @@ class WebRequestDownload {
   // rootPath/localName through the validating join; "" when either is empty or the
   // name is refused.
   std::string fullName() const;
-  // (completed + kept) / totalSize while a transfer runs; afterwards the last value;
-  // 0 while the length is unknown.
+  // The body bytes in the file over totalSize while a transfer runs; afterwards the
+  // last value; 0 while the length is unknown.
   float progress() const;
+  // The error code's name, with the HTTP status when there was one ("NoResponse (HTTP 500)").
+  std::string ErrorText() const;
 
  private:
-  void Download(int64_t range);
+  void Download(int64_t range, int delayMilliseconds = 0);
   bool Current(uint64_t transfer) const { return lock_obj_->transfer == transfer && contentFile != nullptr; }
   bool OnResponse(uint64_t transfer, long code, int64_t contentLength, const Engine::WebHeaders& headers);
-  bool OnData(uint64_t transfer, const uint8_t* data, size_t size);
+  // A piece of the body: written at once, then announced in blocks of BUFFER_SIZE.
+  bool OnPiece(uint64_t transfer, const uint8_t* data, size_t size);
+  // wait: the next block is due only after the speed limit's pause.
+  bool OnBlock(uint64_t transfer, size_t size, bool& wait);
   void OnComplete(uint64_t transfer, const Engine::TransferOutcome& outcome);
   void OnFinish();
-  void OnFailed(ErrorCodeEnum code);
+  void OnFailed(ErrorCodeEnum code, long status = 0);
+  // Another attempt of this Start, resuming what is kept; false when none is left.
+  bool Retry(const std::string& why, long status);
+  // The kept bytes cannot be continued: once per Start, the file is fetched from byte 0.
+  void StartAgain(const std::string& why, long status);
   void LogFailure(const std::string& message) const;
   // Ends the request in flight; its late events are dropped.
   void DropRequest();
@@ -170,6 +223,9 @@ class WebRequestDownload {
   std::string mLocalName;
   std::string mRootPath;
   std::atomic<int64_t> mLength{0};
-  std::atomic<int64_t> mKept{0};  // contentFile's lastTimeCompletedLength, for progress
+  std::atomic<int64_t> mBody{0};  // contentFile's body length, for progress
   int64_t mRange = 0;             // the Range start of the request in flight; 0: none
+  int64_t mRequestBytes = 0;      // body bytes of the request in flight, for the speed
+  int32_t mRetries = 0;
+  bool mStartedOver = false;
 };

@@ -145,6 +145,8 @@ std::shared_ptr<WebRequestAsyncOperation> WebRequest::SendWebRequest() {
   transfer->responseTimeoutMs = std::max(0, responseTimeoutMilliseconds);
   transfer->inactivityTimeoutMs = std::max(0, inactivityTimeoutMilliseconds);
   transfer->maxReceiveBytesPerSecond = std::max<int64_t>(0, maxReceiveBytesPerSecond);
+  transfer->startDelayMs = std::max(0, startDelayMilliseconds);
+  transfer->receiveBufferBytes = std::max<int64_t>(0, receiveBufferBytes);
   // A request without a handler still needs one to take the body in.
   if (!mHandler) mHandler = std::make_shared<DownloadHandlerBuffer>();
   transfer->handler = mHandler;

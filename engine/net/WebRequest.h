@@ -69,6 +69,12 @@ class WebRequest : public std::enable_shared_from_this<WebRequest> {
   int inactivityTimeoutMilliseconds = 0;
   // Body bytes per second, as an average over the transfer; 0: no limit.
   int64_t maxReceiveBytesPerSecond = 0;
+  // A wait on the worker before the request is made (a retry's back-off); Abort ends
+  // it at once with "Request aborted". 0: none.
+  int startDelayMilliseconds = 0;
+  // The most body bytes handed to the handler at a time (at least 1024); 0: 128 KiB.
+  // A handler that paces itself per piece keeps its pieces short with it.
+  int64_t receiveBufferBytes = 0;
 
   // Process-wide limit of simultaneous transfers per server (ServerConnections);
   // below 1: none.

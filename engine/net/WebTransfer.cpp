@@ -7,6 +7,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "engine/assets/BackgroundJobs.h"
 #include "engine/core/Format.h"
@@ -168,6 +169,8 @@ size_t OnBody(char* data, size_t size, size_t count, void* user) {
     c.handlerFailed = true;
     return CURL_WRITEFUNC_ERROR;
   }
+  // Time the handler took is not the server's silence.
+  c.lastActivity = Clock::now();
   c.transfer.downloaded += bytes;
   return bytes;
 }
@@ -250,6 +253,15 @@ CURLcode Perform(CURL* curl, CurlContext& context) {
 
 bool WebTransfer::Stopped(const BackgroundJobs& jobs) const { return aborted.load() || jobs.stopping(); }
 
+bool WebTransfer::WaitToStart(const BackgroundJobs& jobs) const {
+  const auto end = Clock::now() + std::chrono::milliseconds(startDelayMs);
+  while (Clock::now() < end) {
+    if (Stopped(jobs)) return false;
+    std::this_thread::sleep_for(std::min<Clock::duration>(std::chrono::milliseconds(10), end - Clock::now()));
+  }
+  return !Stopped(jobs);
+}
+
 void WebTransfer::Fail(Result result, std::string error, WebRequestStop stop) {
   handler->Fail();
   outcome.result = result;
@@ -258,7 +270,7 @@ void WebTransfer::Fail(Result result, std::string error, WebRequestStop stop) {
 }
 
 void WebTransfer::Run(const BackgroundJobs& jobs) {
-  if (Stopped(jobs))  // aborted before its worker began
+  if (Stopped(jobs) || !WaitToStart(jobs))  // aborted before its worker began, or while it waited
     Fail(Result::ConnectionError, StopText(WebRequestStop::Aborted), WebRequestStop::Aborted);
   else if (StartsWith(url, "http://") || StartsWith(url, "https://"))
     RunHttp(jobs);
@@ -300,6 +312,7 @@ void WebTransfer::RunHttp(const BackgroundJobs& jobs) {
   long buffer = kReceiveBuffer;
   if (maxReceiveBytesPerSecond > 0)
     buffer = static_cast<long>(std::clamp<int64_t>(maxReceiveBytesPerSecond / 10, 1024, kReceiveBuffer));
+  if (receiveBufferBytes > 0) buffer = static_cast<long>(std::clamp<int64_t>(receiveBufferBytes, 1024, buffer));
   curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, buffer);
   curl_easy_setopt(curl, CURLOPT_HTTPHEADER, list);
   curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, detail);

@@ -28,6 +28,8 @@ struct WebTransfer {
   long responseTimeoutMs = 0;
   long inactivityTimeoutMs = 0;
   int64_t maxReceiveBytesPerSecond = 0;
+  long startDelayMs = 0;
+  int64_t receiveBufferBytes = 0;
   std::shared_ptr<DownloadHandler> handler;
 
   // Any thread.
@@ -52,6 +54,8 @@ struct WebTransfer {
   void RunFile(const std::string& path, const BackgroundJobs& jobs);
   void Fail(WebRequestResult result, std::string error, WebRequestStop stop = WebRequestStop::None);
   bool Stopped(const BackgroundJobs& jobs) const;
+  // The start delay; false when the transfer was stopped during it.
+  bool WaitToStart(const BackgroundJobs& jobs) const;
 };
 
 }  // namespace Engine

@@ -20,6 +20,7 @@
 #include <nlohmann/json.hpp>
 
 #include "content/Common.h"
+#include "content/WebRequestDownload.h"
 #include "engine/core/Format.h"
 #include "engine/lua/LuaEnv.h"
 #include "framework/CryptUtils.h"
@@ -253,24 +254,27 @@ TEST_F(BackgroundResManagerTest, OnePassRunsAtATimeAndReachesTasksQueuedMeanwhil
 TEST_F(BackgroundResManagerTest, AFailedFetchWaitsForTheNextRoundAndRestsAfterItsAttempts) {
   Publish("good.zip", {{"good.txt", "good"}});
   mServer->Fail("/p/bad.zip", 503);
+  // Each attempt's fetch asks again after a 5xx itself, a little later each time.
+  WebRequestDownload::retryDelayMilliseconds = 10;
+  const int requestsPerAttempt = 1 + WebRequestDownload::MAX_RETRIES;
   BackgroundResManager::AddTask(Url("bad.zip"), "");
   BackgroundResManager::AddTask(Url("good.zip"), "");
   BackgroundResManager::Run();
   // The failing task does not hold up the one after it.
   ASSERT_TRUE(ArboTest::StepUntil(*mRuntime, [] { return Tasks()[1]->state() == State::ToBeCopied; }));
-  EXPECT_EQ(mServer->RequestCount("/p/bad.zip"), 1);
+  EXPECT_EQ(mServer->RequestCount("/p/bad.zip"), requestsPerAttempt);
   // No new attempt before the five seconds (300 frames) of the next round.
   Step(250);
-  EXPECT_EQ(mServer->RequestCount("/p/bad.zip"), 1);
+  EXPECT_EQ(mServer->RequestCount("/p/bad.zip"), requestsPerAttempt);
   ASSERT_TRUE(ArboTest::StepUntil(*mRuntime, [] { return !Manager().IsPassRunning(); }));
-  EXPECT_EQ(mServer->RequestCount("/p/bad.zip"), BackgroundResManager::MAX_ATTEMPTS_PER_RUN);
+  EXPECT_EQ(mServer->RequestCount("/p/bad.zip"), BackgroundResManager::MAX_ATTEMPTS_PER_RUN * requestsPerAttempt);
   const TaskPtr bad = Tasks()[0];
   EXPECT_EQ(bad->state(), State::ToBeDownloaded);
   EXPECT_FALSE(Manager().HasTaskToRun());
   // Rested until the next run: another catalogue does not wake it.
   BackgroundResManager::Run();
   Step(400);
-  EXPECT_EQ(mServer->RequestCount("/p/bad.zip"), BackgroundResManager::MAX_ATTEMPTS_PER_RUN);
+  EXPECT_EQ(mServer->RequestCount("/p/bad.zip"), BackgroundResManager::MAX_ATTEMPTS_PER_RUN * requestsPerAttempt);
 
   // The next run tries again, and a server that is back brings the package.
   Restart();

@@ -15,6 +15,7 @@
 #include "content/ContentPacker.h"
 #include "content/ContentPath.h"
 #include "content/ResourcesManifest.h"
+#include "content/WebRequestDownload.h"
 #include "engine/assets/BackgroundJobs.h"
 #include "engine/core/Format.h"
 #include "framework/CryptUtils.h"
@@ -49,6 +50,8 @@ class DownloadFixture : public ManagerFixture {
     fs::create_directories(mWww);
     mServer = std::make_unique<ArboTest::TestHttpServer>(mWww);
     InstallUrlRule();
+    // Transfers retry after a short wait only, so that the many cut ones keep the tests quick.
+    WebRequestDownload::retryDelayMilliseconds = 10;
   }
   // As GameManager answers: base + "game/" + game + "/" + version + "/AssetBundle/".
   void InstallUrlRule() {

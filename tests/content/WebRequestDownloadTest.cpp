@@ -3,10 +3,13 @@
 
 #include <sys/stat.h>
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <atomic>
 #include <ctime>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <random>
 #include <thread>
@@ -91,6 +94,8 @@ class WebRequestDownloadTest : public ArboTest::TestEngine {
     for (int i = 0; i < kSize; ++i) mData.push_back(static_cast<char>(random()));
     WriteFile(mWww / "data.bin", mData);
     mServer = std::make_unique<ArboTest::TestHttpServer>(mWww);
+    // Retries wait a little only; the test of the waits sets its own.
+    WebRequestDownload::retryDelayMilliseconds = 10;
   }
   void TearDown() override {
     mServer.reset();
@@ -100,6 +105,7 @@ class WebRequestDownloadTest : public ArboTest::TestEngine {
   std::string Base() const { return mServer->Url("/"); }
   fs::path Final(const std::string& name = "data.bin") const { return mDir / name; }
   fs::path Partial(const std::string& name = "data.bin") const { return mDir / (name + ".download"); }
+  fs::path Record(const std::string& name = "data.bin") const { return mDir / (name + ".download.meta"); }
 
   // Starts and steps frames until done and the closing callbacks returned.
   void Run(WebRequestDownload& d, Calls& calls, const std::string& name = "data.bin", int64_t speedLimit = 0) {
@@ -120,9 +126,23 @@ class WebRequestDownloadTest : public ArboTest::TestEngine {
     ASSERT_TRUE(ArboTest::StepUntil(*mRuntime, [] { return Engine::BackgroundJobs::Get().pending() == 0; }));
   }
 
-  // A partial file as a cut transfer leaves it: the body so far, then the trailer.
+  // A partial file as a stopped transfer leaves it: the body so far, then the trailer,
+  // and beside it the record of its URL and the server's validators.
   void WritePartial(size_t kept, int64_t ticks, const std::string& name = "data.bin") {
     WriteFile(Partial(name), mData.substr(0, kept) + Trailer(ticks));
+    WriteRecord(name, kept, ticks);
+  }
+  // trailer -1: the record of a transfer that was running (killed); url "": the file's own.
+  void WriteRecord(const std::string& name, size_t length, int64_t trailer, const std::string& url = "") {
+    const nlohmann::json record = {{"url", url.empty() ? Base() + name : url},
+                                   {"etag", mServer->ETag("/" + name)},
+                                   {"lastModified", ServerDate(name)},
+                                   {"length", length},
+                                   {"trailer", trailer}};
+    WriteFile(Record(name), record.dump());
+  }
+  nlohmann::json ReadRecord(const std::string& name = "data.bin") const {
+    return nlohmann::json::parse(ReadFile(Record(name)), nullptr, false);
   }
   static std::string Trailer(int64_t ticks) {
     std::string digits = Engine::Format::Int(ticks);
@@ -165,6 +185,7 @@ TEST_F(WebRequestDownloadTest, AFirstDownloadWritesThePartialFileAndMovesItIntoP
   EXPECT_EQ(d.errorCode.load(), Code::None);
   EXPECT_TRUE(Same(ReadFile(Final("sub/folder/data.bin")), mData));
   EXPECT_FALSE(fs::exists(Partial("sub/folder/data.bin")));
+  EXPECT_FALSE(fs::exists(Record("sub/folder/data.bin")));
   EXPECT_TRUE(LogContains("WebRequestDownload - OpenFile - create new file\n" + Partial("sub/folder/data.bin").string()));
   EXPECT_EQ(mServer->LastRequestHeader("/sub/folder/data.bin", "If-Modified-Since"), kEarliest);
   EXPECT_EQ(mServer->LastRequestHeader("/sub/folder/data.bin", "Range"), "");
@@ -209,23 +230,36 @@ TEST_F(WebRequestDownloadTest, ACutTransferKeepsItsBodyAndTrailerAndTheNextFetch
     EXPECT_EQ(calls.errors, std::vector<Code>{Code::DownloadError});
     EXPECT_TRUE(d.isDone());
   }
+  // Each retry asked for the rest and was cut again at once.
+  EXPECT_EQ(mServer->RequestCount("/data.bin"), 1 + WebRequestDownload::MAX_RETRIES);
+  EXPECT_EQ(mServer->LastRequestHeader("/data.bin", "Range"), "bytes=40000-");
   EXPECT_TRUE(Same(ReadFile(Final()), "old"));
   EXPECT_TRUE(Same(ReadFile(Partial()), mData.substr(0, 40000) + Trailer(ServerTicks())));
+  const nlohmann::json record = ReadRecord();
+  EXPECT_EQ(record["url"], Base() + "data.bin");
+  EXPECT_EQ(record["etag"], mServer->ETag("/data.bin"));
+  EXPECT_EQ(record["lastModified"], ServerDate());
+  EXPECT_EQ(record["length"], 40000);
+  EXPECT_EQ(record["trailer"], ServerTicks());
   EXPECT_TRUE(LogContains("OnFailed: DownloadError"));
   EXPECT_TRUE(LogContains(Base() + "data.bin\n==>ERROR_CODE:DownloadError"));
 
-  // A later run (a new object, as after a restart) asks whether the file changed, then for the rest.
+  // A later run (a new object, as after a restart) asks for the rest of the same file only.
   mServer->Reset("/data.bin");
   const uint64_t sentBefore = mServer->BytesSent("/data.bin");
+  const int requestsBefore = mServer->RequestCount("/data.bin");
   Calls calls;
   WebRequestDownload d(Base());
   Run(d, calls);
   EXPECT_EQ(d.errorCode.load(), Code::None);
   EXPECT_TRUE(Same(ReadFile(Final()), mData));
   EXPECT_FALSE(fs::exists(Partial()));
+  EXPECT_FALSE(fs::exists(Record()));
   EXPECT_TRUE(LogContains("WebRequestDownload - OpenFile - read old file\n" + Partial().string()));
-  EXPECT_EQ(mServer->RequestCount("/data.bin"), 3);  // the cut one, the 304, the range
+  EXPECT_EQ(mServer->RequestCount("/data.bin") - requestsBefore, 1);
   EXPECT_EQ(mServer->LastRequestHeader("/data.bin", "Range"), "bytes=40000-");
+  EXPECT_EQ(mServer->LastRequestHeader("/data.bin", "If-Range"), mServer->ETag("/data.bin"));
+  EXPECT_EQ(mServer->LastRequestHeader("/data.bin", "If-Modified-Since"), "");
   EXPECT_EQ(mServer->BytesSent("/data.bin") - sentBefore, uint64_t{kSize - 40000});
   EXPECT_EQ(d.completedSize.load(), kSize - 40000);
   EXPECT_EQ(d.totalSize.load(), kSize);
@@ -234,60 +268,117 @@ TEST_F(WebRequestDownloadTest, ACutTransferKeepsItsBodyAndTrailerAndTheNextFetch
   EXPECT_GT(calls.updates.front().progress, 0.4f);
 }
 
-TEST_F(WebRequestDownloadTest, TheResumeRequestCarriesTheTrailersTime) {
-  WritePartial(30000, ServerTicks());
-  mServer->Fail("/data.bin", 500);  // see the first request only
-  EXPECT_EQ(Run(), Code::NoResponse);
-  EXPECT_EQ(mServer->LastRequestHeader("/data.bin", "If-Modified-Since"), ServerDate());
-  EXPECT_EQ(mServer->LastRequestHeader("/data.bin", "Range"), "");
-  // A failure before any body keeps the partial file as it was.
-  EXPECT_TRUE(Same(ReadFile(Partial()), mData.substr(0, 30000) + Trailer(ServerTicks())));
+// The resume names the kept bytes' file by its strong ETag, else by its
+// Last-Modified date exactly as the server wrote it.
+TEST_F(WebRequestDownloadTest, TheResumeRequestCarriesTheValidatorOfTheKeptBytes) {
+  for (bool etag : {true, false}) {
+    SCOPED_TRACE(etag ? "ETag" : "Last-Modified only");
+    mServer->Reset("/data.bin");
+    if (!etag) mServer->NoETag("/data.bin");
+    WritePartial(30000, ServerTicks());
+    mServer->Fail("/data.bin", 500);  // see the requests only
+    const int before = mServer->RequestCount("/data.bin");
+    EXPECT_EQ(Run(), Code::NoResponse);
+    EXPECT_EQ(mServer->RequestCount("/data.bin") - before, 1 + WebRequestDownload::MAX_RETRIES);
+    for (const std::string& range : mServer->RequestHeaders("/data.bin", "Range")) EXPECT_EQ(range, "bytes=30000-");
+    EXPECT_EQ(mServer->LastRequestHeader("/data.bin", "If-Range"), etag ? mServer->ETag("/data.bin") : ServerDate());
+    EXPECT_EQ(mServer->LastRequestHeader("/data.bin", "If-Modified-Since"), "");
+    // A failure before any body keeps the partial file and its record as they were.
+    EXPECT_TRUE(Same(ReadFile(Partial()), mData.substr(0, 30000) + Trailer(ServerTicks())));
+    EXPECT_EQ(ReadRecord()["length"], 30000);
+  }
 }
 
 TEST_F(WebRequestDownloadTest, AChangedOrUnreadablePartialFileStartsFromTheFirstByte) {
   struct Case {
     const char* label;
+    std::function<void()> arrange;
+    bool asksForTheRest;  // a Range goes out, and the server's whole answer replaces the kept bytes
+  };
+  const std::string body = mData.substr(0, 30000);
+  const std::vector<Case> cases = {
+      {"the server's file changed", [&] { WritePartial(30000, ServerTicks()); TouchServerFile(); }, true},
+      {"no record: a partial file of an older version of the app",
+       [&] { WriteFile(Partial(), body + Trailer(ServerTicks())); }, false},
+      {"the record of another URL",
+       [&] {
+         WritePartial(30000, ServerTicks());
+         WriteRecord("data.bin", 30000, ServerTicks(), mServer->Url("/game/p001/1/AssetBundle/data.bin"));
+       },
+       false},
+      {"an unreadable record", [&] { WritePartial(30000, ServerTicks()); WriteFile(Record(), "{\"url\":"); }, false},
+      {"a file shorter than its record",
+       [&] { WritePartial(30000, ServerTicks()); WriteRecord("data.bin", 40000, ServerTicks()); }, false},
+      {"32 bytes", [&] { WriteFile(Partial(), Trailer(ServerTicks())); WriteRecord("data.bin", 0, ServerTicks()); },
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    fs::remove(Final());
+    c.arrange();
+    const uint64_t sentBefore = mServer->BytesSent("/data.bin");
+    EXPECT_EQ(Run(), Code::None);
+    EXPECT_TRUE(Same(ReadFile(Final()), mData));
+    EXPECT_EQ(mServer->BytesSent("/data.bin") - sentBefore, uint64_t{kSize});
+    EXPECT_EQ(mServer->LastRequestHeader("/data.bin", "Range"), c.asksForTheRest ? "bytes=30000-" : "");
+    EXPECT_FALSE(fs::exists(Record()));
+  }
+}
+
+// A kill leaves a partial file without its trailer, or with half of one: the record
+// says which bytes are body, and only those are continued.
+TEST_F(WebRequestDownloadTest, AKilledTransferResumesFromWhatItsRecordVouchesFor) {
+  struct Case {
+    const char* label;
     std::string partial;
-    bool changeServerFile;
+    size_t recorded;
+    int64_t trailer;
+    size_t resumeAt;
   };
   const Case cases[] = {
-      {"the server's file changed", mData.substr(0, 30000) + Trailer(ServerTicks()), true},
-      {"32 bytes", Trailer(ServerTicks()), false},
-      {"no trailer: killed mid-transfer", mData.substr(0, 30000), false},
-      {"trailer beyond the largest tick count", mData.substr(0, 100) + std::string(32, '9'), false},
-      {"trailer with a sign", mData.substr(0, 100) + "-" + Trailer(5).substr(1), false},
+      {"killed while running: every byte is body", mData.substr(0, 45000), 30000, -1, 45000},
+      {"killed while writing the trailer", mData.substr(0, 30000) + Trailer(ServerTicks()).substr(0, 10), 30000,
+       ServerTicks(), 30000},
+      {"a trailer other than the recorded one", mData.substr(0, 30000) + Trailer(ServerTicks() + 1), 30000,
+       ServerTicks(), 30000},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     fs::remove(Final());
     WriteFile(Partial(), c.partial);
-    if (c.changeServerFile) TouchServerFile();
+    WriteRecord("data.bin", c.recorded, c.trailer);
     const uint64_t sentBefore = mServer->BytesSent("/data.bin");
     EXPECT_EQ(Run(), Code::None);
     EXPECT_TRUE(Same(ReadFile(Final()), mData));
-    EXPECT_EQ(mServer->BytesSent("/data.bin") - sentBefore, uint64_t{kSize});
-    EXPECT_EQ(mServer->LastRequestHeader("/data.bin", "Range"), "");
+    EXPECT_EQ(mServer->LastRequestHeader("/data.bin", "Range"), "bytes=" + Engine::Format::UInt(c.resumeAt) + "-");
+    EXPECT_EQ(mServer->BytesSent("/data.bin") - sentBefore, kSize - c.resumeAt);
   }
 }
 
 TEST_F(WebRequestDownloadTest, StatusesEndInTheirCodesAndKeepThePartialFile) {
   struct Case {
-    int status;  // 0: see bodyless
+    int status;
     bool partial;
     Code code;
     int requests;
     bool keepsPartial;
   };
   const Case cases[] = {
-      {404, true, Code::NotFound, 1, true},
+      {404, true, Code::NotFound, 1, true},  // a 4xx is not retried
       {403, true, Code::Forbidden, 1, true},
-      {500, true, Code::NoResponse, 1, true},
-      {304, true, Code::Abort, 2, true},         // 304 to the Range request too
+      {400, true, Code::NoResponse, 1, true},
+      {500, true, Code::NoResponse, 1 + WebRequestDownload::MAX_RETRIES, true},
+      {503, false, Code::NoResponse, 1 + WebRequestDownload::MAX_RETRIES, false},
+      {304, true, Code::Abort, 1, true},         // a 304 to the Range request
       {304, false, Code::NoResponse, 1, false},  // nothing kept to continue: no second ask
+      // Another 416 than one saying the kept bytes are the file: started over once, in the same run.
+      {416, true, Code::NoResponse, 2, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.status);
+    ClearLog();
     fs::remove(Partial());
+    fs::remove(Record());
     if (c.partial) WritePartial(30000, ServerTicks());
     mServer->Fail("/data.bin", c.status);
     const int before = mServer->RequestCount("/data.bin");
@@ -295,27 +386,49 @@ TEST_F(WebRequestDownloadTest, StatusesEndInTheirCodesAndKeepThePartialFile) {
     WebRequestDownload d(Base());
     Run(d, calls);
     EXPECT_EQ(d.errorCode.load(), c.code);
+    EXPECT_EQ(d.httpStatus.load(), c.status);
     EXPECT_EQ(calls.errors, std::vector<Code>{c.code});
     EXPECT_TRUE(calls.updates.empty());
     EXPECT_EQ(mServer->RequestCount("/data.bin") - before, c.requests);
     EXPECT_FALSE(fs::exists(Final()));
+    // The log names the status, so that a 500, a 416 and a 304 read apart.
+    const std::string text = ToString(c.code) + " (HTTP " + Engine::Format::Int(c.status) + ")";
+    EXPECT_EQ(d.ErrorText(), text);
+    EXPECT_TRUE(LogContains("OnFailed: " + text));
+    EXPECT_TRUE(LogContains(Base() + "data.bin\n==>ERROR_CODE:" + text));
     if (c.keepsPartial) {
       EXPECT_TRUE(Same(ReadFile(Partial()), mData.substr(0, 30000) + Trailer(ServerTicks())));
     } else {
       EXPECT_FALSE(fs::exists(Partial()));
+      EXPECT_FALSE(fs::exists(Record()));
     }
   }
 }
 
-TEST_F(WebRequestDownloadTest, ARangeTheServerCannotServeStartsTheNextAttemptOver) {
-  // The whole body kept (its end was never confirmed): the rest begins past the end.
+// A body whose end was never confirmed (a wrong declared length) is asked for past its
+// end: the 416 that names the kept length as the whole is the file complete.
+TEST_F(WebRequestDownloadTest, A416ThatNamesTheKeptLengthCompletesTheFile) {
   WritePartial(kSize, ServerTicks());
-  EXPECT_EQ(Run(), Code::NoResponse);
+  Calls calls;
+  WebRequestDownload d(Base());
+  Run(d, calls);
+  EXPECT_EQ(d.errorCode.load(), Code::None);
   EXPECT_EQ(mServer->LastRequestHeader("/data.bin", "Range"), "bytes=" + Engine::Format::Int(kSize) + "-");
-  EXPECT_FALSE(fs::exists(Partial()));
-  EXPECT_FALSE(fs::exists(Final()));
-  EXPECT_EQ(Run(), Code::None);
+  EXPECT_EQ(mServer->RequestCount("/data.bin"), 1);
   EXPECT_TRUE(Same(ReadFile(Final()), mData));
+  EXPECT_FALSE(fs::exists(Partial()));
+  EXPECT_FALSE(fs::exists(Record()));
+  EXPECT_EQ(d.totalSize.load(), kSize);
+  EXPECT_EQ(calls.updates.back().progress, 1.0f);
+
+  // Any other 416 starts the file over within the same run.
+  fs::remove(Final());
+  WritePartial(30000, ServerTicks());
+  mServer->Fail("/data.bin", 416, 1);
+  EXPECT_EQ(Run(), Code::None);
+  EXPECT_EQ(mServer->RequestHeaders("/data.bin", "Range"), (std::vector<std::string>{"bytes=100000-", "bytes=30000-", ""}));
+  EXPECT_TRUE(Same(ReadFile(Final()), mData));
+  EXPECT_TRUE(LogContains("starts over from byte 0"));
 }
 
 TEST_F(WebRequestDownloadTest, AWrongLengthNeverReplacesTheFinalFile) {
@@ -342,12 +455,17 @@ TEST_F(WebRequestDownloadTest, AWrongLengthNeverReplacesTheFinalFile) {
   EXPECT_EQ(calls.order.back(), "update");
   EXPECT_EQ(calls.updates.back().progress, 1.0f);
 
-  // A declared length longer than the body is a cut: the partial file stays for a resume.
+  // A declared length longer than the body looks like a cut: the retry asks for the
+  // rest, and the 416 that names the kept length as the whole completes the file in
+  // the same run (the owner checks what it holds).
   mServer->Reset("/data.bin");
   mServer->WrongLength("/data.bin", kSize + 500);
-  EXPECT_EQ(Run(), Code::DownloadError);
-  EXPECT_TRUE(Same(ReadFile(Final()), "old"));
-  EXPECT_TRUE(Same(ReadFile(Partial()), mData + Trailer(ServerTicks())));
+  const int before = mServer->RequestCount("/data.bin");
+  EXPECT_EQ(Run(), Code::None);
+  EXPECT_EQ(mServer->RequestCount("/data.bin") - before, 2);
+  EXPECT_EQ(mServer->LastRequestHeader("/data.bin", "Range"), "bytes=" + Engine::Format::Int(kSize) + "-");
+  EXPECT_TRUE(Same(ReadFile(Final()), mData));
+  EXPECT_FALSE(fs::exists(Partial()));
 }
 
 TEST_F(WebRequestDownloadTest, AChunkedBodyHasNoLengthToCheck) {
@@ -388,6 +506,10 @@ TEST_F(WebRequestDownloadTest, NoResponseOrAStalledBodyEndsInTimeOut) {
     EXPECT_EQ(calls.errors, std::vector<Code>{Code::TimeOut});
     EXPECT_TRUE(Same(ReadFile(Partial()), c.partial));
     EXPECT_FALSE(fs::exists(Final()));
+    // Each attempt resumed from what had arrived.
+    const std::vector<std::string> ranges = mServer->RequestHeaders("/data.bin", "Range");
+    ASSERT_GE(ranges.size(), static_cast<size_t>(1 + WebRequestDownload::MAX_RETRIES));
+    EXPECT_EQ(ranges.back(), "bytes=" + Engine::Format::UInt(c.partial.size() - 32) + "-");
   }
 }
 
@@ -533,6 +655,7 @@ TEST_F(WebRequestDownloadTest, ResumesBeyondFourGibibytes) {
     out.seekp(static_cast<std::streamoff>(head));
     out << tail.substr(0, 1000) << Trailer(ServerTicks("big.bin"));
   }
+  WriteRecord("big.bin", kept, ServerTicks("big.bin"));
   Calls calls;
   WebRequestDownload d(Base());
   Run(d, calls, "big.bin");
@@ -581,6 +704,207 @@ TEST_F(WebRequestDownloadTest, CutsAtRandomPointsStillEndInTheIdenticalFile) {
   }
   EXPECT_GT(attempts, 2);
   EXPECT_TRUE(Same(ReadFile(Final()), mData));
+}
+
+// The incident: a partial file of version 1 and version 2's file alike in name, size and
+// date. The record ties the kept bytes to their full URL, so version 2 starts from byte 0.
+TEST_F(WebRequestDownloadTest, APartialFileIsContinuedOnlyForItsOwnUrl) {
+  std::string v2 = mData;
+  std::reverse(v2.begin(), v2.end());
+  for (int version : {1, 2}) {
+    const fs::path file = mWww / "game/p001" / Engine::Format::Int(version) / "AssetBundle/main";
+    WriteFile(file, version == 1 ? mData : v2);
+    fs::last_write_time(file, fs::last_write_time(mWww / "data.bin"));
+  }
+  ASSERT_EQ(mServer->ETag("/game/p001/1/AssetBundle/main"), mServer->ETag("/game/p001/2/AssetBundle/main"));
+  mServer->CutAfter("/game/p001/1/AssetBundle/main", 40000);
+  {
+    WebRequestDownload d(mServer->Url("/game/p001/1/AssetBundle/"));
+    Calls calls;
+    Run(d, calls, "main");
+    EXPECT_EQ(d.errorCode.load(), Code::DownloadError);
+  }
+  ASSERT_EQ(fs::file_size(Partial("main")), 40000u + 32);
+  WebRequestDownload d(mServer->Url("/game/p001/2/AssetBundle/"));
+  Calls calls;
+  Run(d, calls, "main");
+  EXPECT_EQ(d.errorCode.load(), Code::None);
+  EXPECT_TRUE(Same(ReadFile(Final("main")), v2));
+  EXPECT_EQ(mServer->LastRequestHeader("/game/p001/2/AssetBundle/main", "Range"), "");
+  EXPECT_TRUE(LogContains("WebRequestDownload - OpenFile - starts over, it holds " +
+                          mServer->Url("/game/p001/1/AssetBundle/main")));
+}
+
+// A new file that is not newer to the second has the same Last-Modified: If-Modified-Since
+// would call it unchanged. Its ETag differs, so the resume gets the whole new file.
+TEST_F(WebRequestDownloadTest, AFileReplacedWithinTheSameSecondComesBackWhole) {
+  const auto second = std::chrono::time_point_cast<std::chrono::seconds>(fs::last_write_time(mWww / "data.bin"));
+  fs::last_write_time(mWww / "data.bin", second);
+  const std::string date = ServerDate();
+  mServer->CutAfter("/data.bin", 40000, 1 + WebRequestDownload::MAX_RETRIES);
+  EXPECT_EQ(Run(), Code::DownloadError);
+  std::string next = mData;
+  std::reverse(next.begin(), next.end());
+  WriteFile(mWww / "data.bin", next);
+  fs::last_write_time(mWww / "data.bin", second + std::chrono::milliseconds(500));
+  ASSERT_EQ(ServerDate(), date);
+  EXPECT_EQ(Run(), Code::None);
+  EXPECT_TRUE(Same(ReadFile(Final()), next));
+  EXPECT_EQ(mServer->LastRequestHeader("/data.bin", "Range"), "bytes=40000-");  // asked for the rest, got all
+}
+
+// What a request carries never moves with the device's time zone: the first request's
+// date is GMT and a resume names the server's own Last-Modified text, whatever zone the
+// partial file was written in (its trailer is in local time, as its format says).
+TEST_F(WebRequestDownloadTest, RequestDatesAreTheSameInEveryTimeZone) {
+  const char* before = std::getenv("TZ");
+  const std::string saved = before ? before : "";
+  auto zone = [](const char* tz) {
+    setenv("TZ", tz, 1);
+    tzset();
+  };
+  zone("AAA+7");  // seven hours behind GMT
+  mServer->NoETag("/data.bin");
+  mServer->CutAfter("/data.bin", 40000);
+  EXPECT_EQ(Run(), Code::DownloadError);
+  EXPECT_EQ(mServer->RequestHeaders("/data.bin", "If-Modified-Since").front(), kEarliest);
+  EXPECT_TRUE(Same(ReadFile(Partial()).substr(40000), Trailer(ServerTicks())));
+
+  zone("BBB-10");  // ten hours ahead: seventeen hours from the first zone
+  mServer->Reset("/data.bin");
+  mServer->NoETag("/data.bin");
+  EXPECT_EQ(Run(), Code::None);
+  EXPECT_TRUE(Same(ReadFile(Final()), mData));
+  EXPECT_EQ(mServer->LastRequestHeader("/data.bin", "Range"), "bytes=40000-");
+  EXPECT_EQ(mServer->LastRequestHeader("/data.bin", "If-Range"), ServerDate());
+  fs::remove(Final());
+  EXPECT_EQ(Run(), Code::None);
+  EXPECT_EQ(mServer->LastRequestHeader("/data.bin", "If-Modified-Since"), kEarliest);
+  if (before)
+    zone(saved.c_str());
+  else {
+    unsetenv("TZ");
+    tzset();
+  }
+}
+
+// Cuts, connection failures and 5xx answers are tried again in the same run, from what
+// arrived, at most MAX_RETRIES times with a wait that doubles; a 4xx is never retried.
+TEST_F(WebRequestDownloadTest, TransientFailuresAreRetriedWithinTheRun) {
+  struct Case {
+    const char* label;
+    std::function<void()> arrange;
+    Code code;
+    std::vector<std::string> ranges;  // of the requests, in order
+  };
+  const std::vector<Case> cases = {
+      {"a body cut once", [&] { mServer->CutAfter("/data.bin", 40000, 1); }, Code::None, {"", "bytes=40000-"}},
+      {"a body cut twice", [&] { mServer->CutAfter("/data.bin", 60000, 2); }, Code::None,
+       {"", "bytes=60000-", "bytes=60000-"}},
+      {"two 503s", [&] { mServer->Fail("/data.bin", 503, 2); }, Code::None, {"", "", ""}},
+      {"a 500 every time", [&] { mServer->Fail("/data.bin", 500); }, Code::NoResponse, {"", "", "", ""}},
+      {"a 404", [&] { mServer->Fail("/data.bin", 404); }, Code::NotFound, {""}},
+      {"a 429", [&] { mServer->Fail("/data.bin", 429); }, Code::NoResponse, {""}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    ClearLog();
+    fs::remove(Final());
+    mServer->Reset("/data.bin");
+    c.arrange();
+    const size_t before = mServer->RequestHeaders("/data.bin", "Range").size();
+    Calls calls;
+    WebRequestDownload d(Base());
+    Run(d, calls);
+    EXPECT_EQ(d.errorCode.load(), c.code);
+    const std::vector<std::string> ranges = mServer->RequestHeaders("/data.bin", "Range");
+    EXPECT_EQ(std::vector<std::string>(ranges.begin() + static_cast<std::ptrdiff_t>(before), ranges.end()), c.ranges);
+    // Only the end reaches the error path.
+    EXPECT_EQ(calls.errors.size(), c.code == Code::None ? 0u : 1u);
+    if (c.code == Code::None) {
+      EXPECT_TRUE(Same(ReadFile(Final()), mData));
+      EXPECT_EQ(calls.Bytes(), kSize);
+    }
+    for (size_t i = 1; i < c.ranges.size(); ++i)
+      EXPECT_TRUE(LogContains("WebRequestDownload - \"data.bin\" retry " + Engine::Format::UInt(i) + " of 3 in " +
+                              Engine::Format::UInt(10u << (i - 1)) + " ms"));
+    EXPECT_EQ(LogCount("retry "), static_cast<int>(c.ranges.size()) - 1);
+  }
+
+  // No server at all: the connection fails each time.
+  const std::string closed = Base();
+  mServer.reset();
+  ClearLog();
+  WebRequestDownload d(closed);
+  Calls calls;
+  Run(d, calls);
+  EXPECT_EQ(d.errorCode.load(), Code::DownloadError);
+  EXPECT_EQ(LogCount("retry "), WebRequestDownload::MAX_RETRIES);
+}
+
+// The wait before a retry holds no lock: Abort from the main thread ends the transfer
+// at once, and the waiting request never goes out.
+TEST_F(WebRequestDownloadTest, AbortDuringARetrysWaitEndsTheTransfer) {
+  WebRequestDownload::retryDelayMilliseconds = 5000;
+  mServer->Fail("/data.bin", 503);
+  Calls calls;
+  WebRequestDownload d(Base());
+  d.Start(mDir.string(), "data.bin", 0, calls.Notify(), calls.Error(), 0);
+  ASSERT_TRUE(ArboTest::StepUntil(*mRuntime, [&] { return LogContains("retry 1 of 3 in 5000 ms"); }));
+  d.Abort();
+  EXPECT_TRUE(d.isDone());
+  EXPECT_EQ(d.errorCode.load(), Code::Abort);
+  WorkersDone();
+  EXPECT_EQ(mServer->RequestCount("/data.bin"), 1);
+}
+
+// The body comes in blocks of at most 1024 bytes; while the average speed is above the
+// limit, the next block waits 100 ms. Only that transfer waits.
+TEST_F(WebRequestDownloadTest, TheSpeedLimitPausesOnlyItsOwnTransferBetweenBlocks) {
+  const std::string small = mData.substr(0, 8 * 1024);
+  WriteFile(mWww / "small.bin", small);
+  Calls limited, unlimited;
+  WebRequestDownload slow(Base()), fast(Base());
+  const auto begin = std::chrono::steady_clock::now();
+  slow.Start(mDir.string(), "small.bin", 0, limited.Notify(), limited.Error(), 1);
+  fast.Start(mDir.string(), "data.bin", 0, unlimited.Notify(), unlimited.Error(), 0);
+  ASSERT_TRUE(ArboTest::StepUntil(*mRuntime, [&] { return fast.isDone(); }));
+  Settle(fast);
+  EXPECT_FALSE(slow.isDone());  // the limited one is still pausing
+  ASSERT_TRUE(ArboTest::StepUntil(*mRuntime, [&] { return slow.isDone(); }));
+  Settle(slow);
+  EXPECT_GE(std::chrono::steady_clock::now() - begin, std::chrono::milliseconds(7 * 100));
+  EXPECT_EQ(slow.errorCode.load(), Code::None);
+  EXPECT_EQ(fast.errorCode.load(), Code::None);
+  EXPECT_TRUE(Same(ReadFile(Final("small.bin")), small));
+  for (Calls* calls : {&limited, &unlimited}) {
+    ASSERT_GE(calls->updates.size(), 2u);
+    for (size_t i = 0; i + 1 < calls->updates.size(); ++i) {
+      EXPECT_GT(calls->updates[i].bytes, 0);
+      EXPECT_LE(calls->updates[i].bytes, WebRequestDownload::ContentDownload::BUFFER_SIZE);
+    }
+  }
+  EXPECT_GE(limited.updates.size(), 8u + 1);
+}
+
+// A transfer that has run a second (or a MiB) leaves a record that vouches for every
+// byte in the file, so that a kill from then on loses nothing already written.
+TEST_F(WebRequestDownloadTest, ARunningTransferRecordsItselfOnceWorthResuming) {
+  mServer->SlowLink("/data.bin", 50000);
+  Calls calls;
+  WebRequestDownload d(Base());
+  d.Start(mDir.string(), "data.bin", 0, calls.Notify(), calls.Error(), 0);
+  ASSERT_TRUE(ArboTest::StepUntil(*mRuntime, [&] { return fs::exists(Record()) || d.isDone(); }));
+  ASSERT_FALSE(d.isDone());
+  const nlohmann::json record = ReadRecord();
+  EXPECT_EQ(record["trailer"], -1);
+  EXPECT_EQ(record["url"], Base() + "data.bin");
+  EXPECT_EQ(record["etag"], mServer->ETag("/data.bin"));
+  EXPECT_GE(d.completedSize.load(), 40000);  // a second at 50000 bytes a second
+  ASSERT_TRUE(ArboTest::StepUntil(*mRuntime, [&] { return d.isDone(); }));
+  Settle(d);
+  EXPECT_EQ(d.errorCode.load(), Code::None);
+  EXPECT_FALSE(fs::exists(Record()));
 }
 
 }  // namespace

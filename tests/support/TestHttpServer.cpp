@@ -8,8 +8,10 @@
 #include <ctime>
 #include <optional>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <mutex>
+#include <random>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -22,6 +24,13 @@ namespace {
 
 struct Rule {
   int status = 0;
+  int failTimes = -1;  // requests the status still applies to; -1: all
+  int cutTimes = -1;   // answers cutAfter still applies to; -1: all
+  bool noETag = false;
+  size_t slowBytesPerSecond = 0;
+  double cutRate = -1;  // -1: the server's
+  uint32_t cutSeed = 0;
+  double cutAt = -1;    // this request's cut, as a fraction of its body; -1: none
   int stallMs = 0;
   size_t stallAt = 0;
   int delayMs = 0;
@@ -45,6 +54,22 @@ bool RangeStart(const std::string& header, size_t& start) {
   return true;
 }
 
+// Strong: another size or another modification time, to the nanosecond, is another file.
+std::string ETagOf(const struct stat& st) {
+  const auto ns = static_cast<uint64_t>(st.st_mtim.tv_sec) * 1000000000ull + static_cast<uint64_t>(st.st_mtim.tv_nsec);
+  return "\"" + Engine::Format::UInt(static_cast<uint64_t>(st.st_size)) + "-" + Engine::Format::UInt(ns) + "\"";
+}
+
+// Whether the n-th request of a path is cut, and where (a fraction of its body).
+double CutDraw(double rate, uint32_t seed, const std::string& path, int n) {
+  const size_t h = std::hash<std::string>{}(path);
+  std::seed_seq seq{seed, static_cast<uint32_t>(h), static_cast<uint32_t>(h >> 32), static_cast<uint32_t>(n)};
+  std::mt19937 random(seq);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  const double draw = unit(random), at = unit(random);
+  return draw < rate ? at : -1;
+}
+
 
 }  // namespace
 
@@ -58,7 +83,11 @@ struct TestHttpServer::Impl {
   std::map<std::string, Rule> rules;
   std::map<std::string, int> counts;
   std::map<std::string, httplib::Headers> lastHeaders;
+  std::map<std::string, std::vector<httplib::Headers>> allHeaders;
   std::map<std::string, uint64_t> bytesSent;
+  double cutRate = 0;
+  uint32_t cutSeed = 0;
+  int cuts = 0;
 
   template <class F>
   void Change(const std::string& path, F change) {
@@ -66,12 +95,25 @@ struct TestHttpServer::Impl {
     change(rules[path]);
   }
 
+  // The rule as it applies to this request.
   Rule Seen(const httplib::Request& req) {
     std::lock_guard<std::mutex> lock(mutex);
-    ++counts[req.path];
+    const int n = ++counts[req.path];
     lastHeaders[req.path] = req.headers;
+    allHeaders[req.path].push_back(req.headers);
     auto it = rules.find(req.path);
-    return it == rules.end() ? Rule() : it->second;
+    Rule rule = it == rules.end() ? Rule() : it->second;
+    if (rule.status != 0 && rule.failTimes == 0)
+      rule.status = 0;
+    else if (rule.status != 0 && rule.failTimes > 0)
+      --it->second.failTimes;
+    if (rule.cutAfter != SIZE_MAX && rule.cutTimes == 0)
+      rule.cutAfter = SIZE_MAX;
+    else if (rule.cutAfter != SIZE_MAX && rule.cutTimes > 0)
+      --it->second.cutTimes;
+    const double rate = rule.cutRate >= 0 ? rule.cutRate : cutRate;
+    if (rate > 0) rule.cutAt = CutDraw(rate, rule.cutRate >= 0 ? rule.cutSeed : cutSeed, req.path, n);
+    return rule;
   }
 
   // Sleeps in slices so that a stop or a client that went away ends the wait.
@@ -89,6 +131,8 @@ struct TestHttpServer::Impl {
     std::ifstream in;
     std::vector<char> piece = std::vector<char>(kPiece);
     bool stalled = false;
+    std::chrono::steady_clock::time_point begin = std::chrono::steady_clock::now();
+    size_t sent = 0;  // by this answer
   };
 
   void Count(const std::string& path, int64_t bytes) {
@@ -105,6 +149,7 @@ struct TestHttpServer::Impl {
     if (got == 0) return false;
     // Counted before the write: the client may have it all before the write returns.
     Count(path, static_cast<int64_t>(got));
+    body.sent += got;
     if (sink.write(body.piece.data(), got)) return true;
     Count(path, -static_cast<int64_t>(got));
     return false;
@@ -121,10 +166,17 @@ struct TestHttpServer::Impl {
     if (offset >= end) return false;  // closes the connection mid-body
     // Up to the stall point first, so that the stall comes exactly there.
     size_t limit = !body.stalled && rule.stallMs > 0 && rule.stallAt > offset ? rule.stallAt - offset : length;
+    if (const size_t rate = rule.slowBytesPerSecond; rate > 0) {
+      // The next piece waits until the bytes before it fit the rate.
+      const auto due = body.begin + std::chrono::microseconds(static_cast<int64_t>(body.sent * 1000000ull / rate));
+      const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(due - std::chrono::steady_clock::now());
+      if (wait.count() > 0 && !Wait(static_cast<int>(wait.count()), &sink)) return false;
+      limit = std::min(limit, std::max<size_t>(1, rate / 20));
+    }
     return Send(body, path, offset, std::min({length, end - offset, limit}), sink);
   }
 
-  void ServeFile(const httplib::Request& req, httplib::Response& res, const Rule& rule) {
+  void ServeFile(const httplib::Request& req, httplib::Response& res, Rule rule) {
     std::filesystem::path file = root / req.path.substr(1);
     struct stat st {};
     if (req.path.find("..") != std::string::npos || stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -132,17 +184,38 @@ struct TestHttpServer::Impl {
       res.set_content("Not Found", "text/plain");
       return;
     }
-    res.set_header("Last-Modified", Engine::HttpDate::Format(st.st_mtime));
+    const std::string lastModified = Engine::HttpDate::Format(st.st_mtime);
+    const std::string etag = rule.noETag ? "" : ETagOf(st);
+    res.set_header("Last-Modified", lastModified);
+    if (!etag.empty()) res.set_header("ETag", etag);
     if (req.has_header("If-Modified-Since") &&
         Engine::HttpDate::NotModifiedSince(st.st_mtime, req.get_header_value("If-Modified-Since"))) {
       res.status = 304;
       return;
     }
     const size_t size = static_cast<size_t>(st.st_size);
+    size_t start = 0;
+    bool ranged = RangeStart(req.get_header_value("Range"), start);
+    if (ranged && req.has_header("If-Range")) {
+      // A strong comparison: a weak tag or another date is another file, sent whole.
+      const std::string validator = req.get_header_value("If-Range");
+      const bool same = validator.rfind("\"", 0) == 0 ? !etag.empty() && validator == etag : validator == lastModified;
+      if (!same) {
+        const_cast<httplib::Request&>(req).ranges.clear();
+        ranged = false;
+        start = 0;
+      }
+    }
     auto body = std::make_shared<Body>();
     body->in.open(file, std::ios::binary);
     const std::string type = "application/octet-stream";
     const std::string path = req.path;
+    if (rule.cutAt >= 0 && (!ranged || start < size)) {
+      const size_t from = ranged ? start : 0;
+      rule.cutAfter = std::min(rule.cutAfter, from + static_cast<size_t>(rule.cutAt * static_cast<double>(size - from)));
+      std::lock_guard<std::mutex> lock(mutex);
+      ++cuts;
+    }
     if (rule.chunked) {
       res.set_chunked_content_provider(type, [this, body, rule, path, size](size_t offset, httplib::DataSink& sink) {
         if (offset >= std::min(size, rule.cutAfter)) {
@@ -154,14 +227,13 @@ struct TestHttpServer::Impl {
       });
       return;
     }
-    size_t start = 0;
-    if (RangeStart(req.get_header_value("Range"), start) && start >= size && size > 0) {
+    if (ranged && start >= size && size > 0) {
       const_cast<httplib::Request&>(req).ranges.clear();
       res.status = 416;  // as servers answer a range that begins past the end
       res.set_header("Content-Range", "bytes */" + Engine::Format::UInt(size));
       return;
     }
-    if (rule.shortRange != SIZE_MAX && RangeStart(req.get_header_value("Range"), start) && start < size) {
+    if (rule.shortRange != SIZE_MAX && ranged && start < size) {
       size_t n = std::min(rule.shortRange, size - start);
       // The answer is made here; the library must not apply the range a second time.
       const_cast<httplib::Request&>(req).ranges.clear();
@@ -245,8 +317,11 @@ std::string TestHttpServer::Url(const std::string& path) const {
   return "http://127.0.0.1:" + Engine::Format::Int(mImpl->port) + path;
 }
 
-void TestHttpServer::Fail(const std::string& path, int status) {
-  mImpl->Change(path, [status](Rule& r) { r.status = status; });
+void TestHttpServer::Fail(const std::string& path, int status, int times) {
+  mImpl->Change(path, [status, times](Rule& r) {
+    r.status = status;
+    r.failTimes = times;
+  });
 }
 void TestHttpServer::Stall(const std::string& path, int milliseconds, size_t atOffset) {
   mImpl->Change(path, [milliseconds, atOffset](Rule& r) {
@@ -260,8 +335,11 @@ void TestHttpServer::Delay(const std::string& path, int milliseconds) {
 void TestHttpServer::ShortRange(const std::string& path, size_t bytes) {
   mImpl->Change(path, [bytes](Rule& r) { r.shortRange = bytes; });
 }
-void TestHttpServer::CutAfter(const std::string& path, size_t bytes) {
-  mImpl->Change(path, [bytes](Rule& r) { r.cutAfter = bytes; });
+void TestHttpServer::CutAfter(const std::string& path, size_t bytes, int times) {
+  mImpl->Change(path, [bytes, times](Rule& r) {
+    r.cutAfter = bytes;
+    r.cutTimes = times;
+  });
 }
 void TestHttpServer::WrongLength(const std::string& path, size_t declared) {
   mImpl->Change(path, [declared](Rule& r) { r.declaredLength = declared; });
@@ -271,6 +349,24 @@ void TestHttpServer::Chunked(const std::string& path) {
 }
 void TestHttpServer::Redirect(const std::string& from, const std::string& to) {
   mImpl->Change(from, [to](Rule& r) { r.redirectTo = to; });
+}
+
+void TestHttpServer::NoETag(const std::string& path) {
+  mImpl->Change(path, [](Rule& r) { r.noETag = true; });
+}
+void TestHttpServer::SlowLink(const std::string& path, size_t bytesPerSecond) {
+  mImpl->Change(path, [bytesPerSecond](Rule& r) { r.slowBytesPerSecond = bytesPerSecond; });
+}
+void TestHttpServer::CutRate(const std::string& path, double rate, uint32_t seed) {
+  mImpl->Change(path, [rate, seed](Rule& r) {
+    r.cutRate = rate;
+    r.cutSeed = seed;
+  });
+}
+void TestHttpServer::CutRate(double rate, uint32_t seed) {
+  std::lock_guard<std::mutex> lock(mImpl->mutex);
+  mImpl->cutRate = rate;
+  mImpl->cutSeed = seed;
 }
 
 void TestHttpServer::Reset(const std::string& path) {
@@ -296,6 +392,31 @@ std::string TestHttpServer::LastRequestHeader(const std::string& path, const std
   if (it == mImpl->lastHeaders.end()) return "";
   auto h = it->second.find(name);  // the library compares names without case
   return h == it->second.end() ? "" : h->second;
+}
+
+std::vector<std::string> TestHttpServer::RequestHeaders(const std::string& path, const std::string& name) const {
+  std::lock_guard<std::mutex> lock(mImpl->mutex);
+  std::vector<std::string> values;
+  auto it = mImpl->allHeaders.find(path);
+  if (it == mImpl->allHeaders.end()) return values;
+  for (const httplib::Headers& headers : it->second) {
+    auto h = headers.find(name);
+    values.push_back(h == headers.end() ? "" : h->second);
+  }
+  return values;
+}
+
+std::string TestHttpServer::ETag(const std::string& path) const {
+  struct stat st {};
+  if (stat((mImpl->root / path.substr(1)).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return "";
+  std::lock_guard<std::mutex> lock(mImpl->mutex);
+  auto it = mImpl->rules.find(path);
+  return it != mImpl->rules.end() && it->second.noETag ? "" : ETagOf(st);
+}
+
+int TestHttpServer::CutCount() const {
+  std::lock_guard<std::mutex> lock(mImpl->mutex);
+  return mImpl->cuts;
 }
 
 }  // namespace ArboTest
