@@ -21,7 +21,7 @@ struct ObjectKey {
 
 const ObjectKey kObjectKeys[] = {
     {"active", [](GameObject& go, const json& v, FieldContext&) { go.SetActive(v.get<bool>()); }},
-    {"layer", [](GameObject& go, const json& v, FieldContext&) { go.layer = v.get<int>(); }},
+    {"layer", [](GameObject& go, const json& v, FieldContext& ctx) { FieldCodec<int>::Read(v, go.layer, ctx); }},
     {"tag", [](GameObject& go, const json& v, FieldContext&) { go.tag = v.get<std::string>(); }},
     {"position",
      [](GameObject& go, const json& v, FieldContext& ctx) {

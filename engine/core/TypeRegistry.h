@@ -2,15 +2,19 @@
 // Registered types: name, base, factory, serialised fields and message handlers.
 // Templates and scenes create components and set fields through it; messages by
 // method name find their handlers through it.
+#include <cmath>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <string>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/Format.h"
 #include "engine/core/MessageArg.h"
 #include "engine/core/Object.h"
 
@@ -82,6 +86,32 @@ class TypeRegistry {
 
 // ---- field codecs -------------------------------------------------------
 
+namespace detail {
+// A number for an integer field: a whole number that I can hold. Anything else throws
+// json's exception, so the reader logs the field and it keeps its value; a plain
+// conversion would cut 1.9 to 1 and turn 1e10 into whatever the cast gives.
+template <class I>
+I WholeNumber(const nlohmann::json& j) {
+  using Limits = std::numeric_limits<I>;
+  if (j.is_number_unsigned()) {
+    if (const auto u = j.get<uint64_t>(); std::in_range<I>(u)) return static_cast<I>(u);
+  } else if (j.is_number_integer()) {
+    if (const auto s = j.get<int64_t>(); std::in_range<I>(s)) return static_cast<I>(s);
+  } else if (j.is_number_float()) {
+    const double d = j.get<double>();
+    if (std::trunc(d) != d)
+      throw nlohmann::json::type_error::create(302, j.dump() + " is not a whole number", &j);
+    // max + 1 is a power of two, exact as a double.
+    if (d >= static_cast<double>(Limits::min()) && d < static_cast<double>(Limits::max()) + 1.0)
+      return static_cast<I>(d);
+  } else {
+    return j.get<I>();  // json's own answer (true is 1) or its type error
+  }
+  throw nlohmann::json::out_of_range::create(
+      406, j.dump() + " is out of range for an integer field of " + Format::UInt(sizeof(I) * 8) + " bits", &j);
+}
+}  // namespace detail
+
 template <class V, class = void>
 struct FieldCodec;
 
@@ -90,6 +120,8 @@ struct FieldCodec<V, std::enable_if_t<std::is_arithmetic_v<V> || std::is_same_v<
   static void Read(const nlohmann::json& j, V& v, FieldContext&) {
     if constexpr (std::is_same_v<V, bool>) {
       v = j.is_number() ? j.get<double>() != 0 : j.get<bool>();
+    } else if constexpr (std::is_integral_v<V>) {
+      v = detail::WholeNumber<V>(j);
     } else {
       v = j.get<V>();
     }
@@ -100,7 +132,7 @@ struct FieldCodec<V, std::enable_if_t<std::is_arithmetic_v<V> || std::is_same_v<
 template <class V>
 struct FieldCodec<V, std::enable_if_t<std::is_enum_v<V>>> {
   static void Read(const nlohmann::json& j, V& v, FieldContext&) {
-    v = static_cast<V>(j.get<std::underlying_type_t<V>>());
+    v = static_cast<V>(detail::WholeNumber<std::underlying_type_t<V>>(j));
   }
   static nlohmann::json Write(const V& v) { return static_cast<std::underlying_type_t<V>>(v); }
 };
