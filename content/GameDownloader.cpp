@@ -9,6 +9,7 @@
 #include "content/ContentPath.h"
 #include "content/DownloadCache.h"
 #include "content/FileHelper.h"
+#include "content/SummaryModel.h"
 #include "content/URLVerifier.h"
 #include "content/WebRequestDownload.h"
 #include "engine/assets/AssetBundleManifest.h"
@@ -97,6 +98,8 @@ bool GameDownloader::Begin(const std::vector<std::string>& url_group, const std:
   mGame = ContentPath::ToLower(gamePackName);
   mCacheFolder.clear();
   mGameFolder.clear();
+  mReadyFolder.clear();
+  mCatalogueVersion.reset();
   DOWNLOADCACHE_FILE_PATH.clear();
   if (!ContentPath::JoinFolder(Common::CACHE_PATH(), mGame, mCacheFolder) ||
       !ContentPath::JoinFolder(Common::PATH(), mGame, mGameFolder)) {
@@ -105,6 +108,7 @@ bool GameDownloader::Begin(const std::vector<std::string>& url_group, const std:
     mGameFolder.clear();
   } else {
     DOWNLOADCACHE_FILE_PATH = mCacheFolder + "/DownloadCache.cfg";
+    mReadyFolder = mCacheFolder + "/" + READY_FOLDER_NAME;
   }
   IsDownload = isDownload;
   return true;
@@ -158,7 +162,6 @@ void GameDownloader::Finish() {
 }
 
 Engine::Routine GameDownloader::RunSteps(std::vector<Step> steps) {
-  if (mGame.empty()) Error(emErrorCode::InvalidPackageName, "refused game name \"" + GamePackName + "\"");
   for (const Step& step : steps) {
     if (step.state) SetState(*step.state);
     Engine::Routine routine = (this->*step.run)();
@@ -192,6 +195,15 @@ Engine::Routine GameDownloader::StartVerifyURL() {
   }
   // The rule works on this run's copy of the caller's list.
   for (std::string& url : url_group_) url = Common::GetAssetBundleDownloadURLBySubGameFunc(url, GamePackName);
+  // The version the rule puts into the URL: the game's entry, else the main app's.
+  if (const std::shared_ptr<MainApp::SummaryModel> summary = MainApp::SummaryModel::Instance) {
+    const std::shared_ptr<MainApp::AppResInfo>* entry =
+        summary->gameconfig ? summary->gameconfig->Find(GamePackName) : nullptr;
+    if (entry && *entry)
+      mCatalogueVersion = (*entry)->version;
+    else if (summary->mainapp)
+      mCatalogueVersion = summary->mainapp->version;
+  }
   verifier_ = std::make_unique<URLVerifier>(url_group_);
   verifier_->Start();
   Engine::WaitUntil chosen([this] { return verifier_->IsDone(); });
@@ -208,7 +220,8 @@ Engine::Routine GameDownloader::StartVerifyURL() {
 }
 
 Engine::Routine GameDownloader::StartDownloadMainConfig() {
-  if (IsFailed()) co_return;
+  // A refused name has no folder to fetch into; the package step reports it.
+  if (IsFailed() || mGame.empty()) co_return;
   for (int i = 0; i < 2; ++i) {
     const std::string& file = kManifestFiles[i];
     file_download_ = std::make_unique<WebRequestDownload>(current_url_);
@@ -227,6 +240,14 @@ Engine::Routine GameDownloader::StartDownloadMainConfig() {
 
 bool GameDownloader::LoadManifests(Manifests& m) {
   m.newResources = ResourcesManifest::Load(Common::GetCacheFileFullName(Common::RESOURCES_MANIFEST_FILE_NAME, mGame));
+  // A manifest of another version must not be installed under the catalogue's.
+  if (m.newResources && mCatalogueVersion && m.newResources->RawData &&
+      static_cast<int64_t>(m.newResources->RawData->Version) != *mCatalogueVersion) {
+    Engine::Log::Error("GameDownloader: the new ResourcesManifest of " + GamePackName + " holds version " +
+                       Engine::Format::UInt(m.newResources->RawData->Version) + " where the catalogue names " +
+                       Engine::Format::Int(*mCatalogueVersion));
+    m.newResources.reset();
+  }
   if (!m.newResources) {
     Error(emErrorCode::LoadNewResourcesManiFestFailed, "Can't load new verion ResourcesManifest!");
     return false;
@@ -241,10 +262,16 @@ bool GameDownloader::LoadManifests(Manifests& m) {
   return true;
 }
 
-bool GameDownloader::LocalFileMatches(const std::string& name, const ResourcesManifest& manifest) const {
+bool GameDownloader::FileMatches(const std::string& path, const std::string& name, const ResourcesManifest& manifest) {
   std::shared_ptr<ResourcesManifest::AssetBundle> record = manifest.Find(name);
   std::string why;
-  return record && AssetBundleDownloader::Matches(Common::GetFileFullName(name, mGame), record->Size, record->Crc, why);
+  return record && !path.empty() && AssetBundleDownloader::Matches(path, record->Size, record->Crc, why);
+}
+
+std::string GameDownloader::ReadyFile(const std::string& name) const {
+  std::string path;
+  if (mReadyFolder.empty() || !ContentPath::Join(mReadyFolder, name, path)) return "";
+  return path;
 }
 
 GameDownloader::Difference GameDownloader::CompareAssetBundleDifference(const Manifests& m) const {
@@ -287,35 +314,72 @@ GameDownloader::Difference GameDownloader::CompareAssetBundleDifference(const Ma
         (!record || static_cast<int64_t>(fs::file_size(local, ec)) == record->Size);
     if (!upToDate) diff.download.push_back(name);
   }
+  return diff;
+}
 
+std::vector<std::string> GameDownloader::NotYetArrived(const std::vector<std::string>& names, const Manifests& m) const {
+  std::vector<std::string> rest = names;
   // Packages that arrived in an earlier, failed run count only while they still match.
   DownloadCache cache;
-  if (!DOWNLOADCACHE_FILE_PATH.empty() && cache.Load(DOWNLOADCACHE_FILE_PATH) && cache.HasData()) {
-    std::erase_if(diff.download, [&](const std::string& name) {
-      std::optional<std::string> hash = cache.GetHash(name);
-      return hash && !hash->empty() && *hash == HashText(m.newPackages, name) && LocalFileMatches(name, *m.newResources);
-    });
+  if (DOWNLOADCACHE_FILE_PATH.empty() || !cache.Load(DOWNLOADCACHE_FILE_PATH) || !cache.HasData()) return rest;
+  std::erase_if(rest, [&](const std::string& name) {
+    std::optional<std::string> hash = cache.GetHash(name);
+    return hash && !hash->empty() && *hash == HashText(m.newPackages, name) &&
+           (FileMatches(ReadyFile(name), name, *m.newResources) ||
+            FileMatches(Common::GetFileFullName(name, mGame), name, *m.newResources));
+  });
+  return rest;
+}
+
+bool GameDownloader::InstallArrived(const std::vector<std::string>& names, const ResourcesManifest& manifest) {
+  for (const std::string& name : names) {
+    const std::string from = ReadyFile(name), to = Common::GetFileFullName(name, mGame);
+    std::error_code ec;
+    if (!Exists(from)) {
+      // Moved in by a run that stopped before its manifests: it is there already.
+      if (FileMatches(to, name, manifest)) continue;
+      Error(emErrorCode::DownloadAssetBundleFailed, name + " did not arrive");
+      return false;
+    }
+    if (to.empty() || !ContentPath::AllowsWrite("GameDownloader.Install", to, Common::PATH())) {
+      Error(emErrorCode::DownloadAssetBundleFailed, "cannot install " + name);
+      return false;
+    }
+    fs::create_directories(fs::path(to).parent_path(), ec);
+    fs::rename(from, to, ec);
+    if (ec) {
+      Error(emErrorCode::DownloadAssetBundleFailed, "cannot move " + from + " to " + to + ": " + ec.message());
+      return false;
+    }
   }
-  return diff;
+  return true;
 }
 
 Engine::Routine GameDownloader::StartDownloadPack() {
   if (IsFailed()) co_return;
   SetValues(0, 0);
   Notify();
+  if (mGame.empty()) {
+    Error(emErrorCode::InvalidPackageName, "");
+    co_return;
+  }
   Manifests manifests;
   if (!LoadManifests(manifests)) co_return;
   Difference diff = CompareAssetBundleDifference(manifests);
+  std::vector<std::string>& install = diff.download;
+  const std::vector<std::string>& remove = diff.remove;
   if (mGame != Common::MAINAPP)
-    std::erase_if(diff.download, [](const std::string& name) { return name.find(Common::MAINAPP) != std::string::npos; });
+    std::erase_if(install, [](const std::string& name) { return name.find(Common::MAINAPP) != std::string::npos; });
+  const std::vector<std::string> fetch = NotYetArrived(install, manifests);
 
-  if (diff.download.empty()) {
+  if (fetch.empty()) {
     Engine::Log::Info("local files are right, no need to download again");
   } else {
-    Engine::Log::Info("--> download_files count: " + Engine::Format::Int(static_cast<int64_t>(diff.download.size())));
+    Engine::Log::Info("--> download_files count: " + Engine::Format::Int(static_cast<int64_t>(fetch.size())));
     ab_download_ = std::make_unique<AssetBundleDownloader>(current_url_, AssetBundleDownloader::CONCURRENCE_DOWNLOAD_NUMBER);
     ab_download_->StagingRoot = mCacheFolder + "/" + STAGING_FOLDER_NAME;
-    ab_download_->Start(mGameFolder, diff.download, manifests.newResources);
+    // Checked packages wait beside the new manifests; the installed version stays whole until all arrived.
+    ab_download_->Start(mReadyFolder, fetch, manifests.newResources);
     while (!ab_download_->IsDone.load()) {
       SetValues(static_cast<float>(ab_download_->CompletedSize.load()), static_cast<float>(ab_download_->TotalSize.load()));
       Notify();
@@ -328,8 +392,9 @@ Engine::Routine GameDownloader::StartDownloadPack() {
     co_await Engine::NextFrame{};
   }
 
-  // Every package arrived: only now do the ones the new version dropped go.
-  for (const std::string& name : diff.remove) {
+  // Every package arrived: they move in, and only now do the ones the new version dropped go.
+  if (!InstallArrived(install, *manifests.newResources)) co_return;
+  for (const std::string& name : remove) {
     const std::string path = Common::GetFileFullName(name, mGame);
     if (!Exists(path) || !ContentPath::AllowsWrite("GameDownloader.Delete", path, Common::PATH())) continue;
     std::error_code ec;
@@ -346,7 +411,7 @@ Engine::Routine GameDownloader::GetTotalUpdateSize() {
   Manifests manifests;
   if (!LoadManifests(manifests)) co_return;
   int64_t total = 0;
-  for (const std::string& name : CompareAssetBundleDifference(manifests).download)
+  for (const std::string& name : NotYetArrived(CompareAssetBundleDifference(manifests).download, manifests))
     if (std::shared_ptr<ResourcesManifest::AssetBundle> record = manifests.newResources->Find(name))
       total += record->IsCompress ? record->CompressSize : record->Size;
   TotalSize = total;

@@ -2,10 +2,11 @@
 // Installs or updates one sub-game's content from the resource server: a
 // routine of states on its own scene object (docs/architecture.md, "content:
 // package downloads"). It picks the content URL, fetches the two new manifest
-// files into the game's cache folder, downloads new, changed and missing
-// packages with the package queue, deletes packages that are gone once every
-// package arrived, and moves the new manifests into place last, so an update
-// that fails leaves the installed version consistent.
+// files into the game's cache folder and checks them, downloads new, changed and
+// missing packages with the package queue into the cache folder, and only once
+// every package arrived moves them into the game folder, deletes packages that
+// are gone and moves the new manifests into place last, so an update that fails
+// leaves the installed version as it was.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -48,6 +49,9 @@ class GameDownloader : public Engine::MonoBehaviour {
 
   // The folder below the game's cache folder where package transfers land.
   static inline const std::string STAGING_FOLDER_NAME = "Incoming";
+  // The folder below the game's cache folder where checked packages wait for the
+  // end of the run.
+  static inline const std::string READY_FOLDER_NAME = "Ready";
 
   // After every state and progress change; when a run ends (and at every cancel
   // or abort); when a step reports an error.
@@ -74,7 +78,8 @@ class GameDownloader : public Engine::MonoBehaviour {
   const std::string& CurrentURL() const { return current_url_; }
 
   // False while a run is active. The list is copied. A game name that is empty,
-  // ".", ".." or holds a separator makes the run fail with InvalidPackageName.
+  // ".", ".." or holds a separator fetches and writes nothing; a download run
+  // fails with InvalidPackageName at its package step.
   bool StartDownload(const std::vector<std::string>& url_group, const std::string& gamePackName);
   bool StartCheckDownloadSize(const std::vector<std::string>& url_group, const std::string& gamePackName);
   // Stop the run at once (the transfers included) and end it in Cancel or Abort;
@@ -88,7 +93,8 @@ class GameDownloader : public Engine::MonoBehaviour {
   void OnDestroy() override;
 
  private:
-  // What a run downloads and, once everything arrived, deletes.
+  // The packages that need the new version's file and, once everything arrived,
+  // those that go.
   struct Difference {
     std::vector<std::string> download;
     std::vector<std::string> remove;
@@ -119,8 +125,14 @@ class GameDownloader : public Engine::MonoBehaviour {
 
   bool LoadManifests(Manifests& m);
   Difference CompareAssetBundleDifference(const Manifests& m) const;
-  // The installed file still is the package of the new content manifest.
-  bool LocalFileMatches(const std::string& name, const ResourcesManifest& manifest) const;
+  // The names whose new file has not arrived yet: not waiting, checked, in the ready
+  // folder (or already installed) as an earlier run's download cache records.
+  std::vector<std::string> NotYetArrived(const std::vector<std::string>& names, const Manifests& m) const;
+  // The file is the package of the new content manifest.
+  static bool FileMatches(const std::string& path, const std::string& name, const ResourcesManifest& manifest);
+  std::string ReadyFile(const std::string& name) const;
+  // Moves the arrived packages into the game folder; false (an error) when one cannot.
+  bool InstallArrived(const std::vector<std::string>& names, const ResourcesManifest& manifest);
   void SaveDownloadCacheData();
   void Error(emErrorCode ec, const std::string& message);
   void SetState(emState state);
@@ -134,4 +146,7 @@ class GameDownloader : public Engine::MonoBehaviour {
   std::unique_ptr<WebRequestDownload> file_download_;
   std::string mGame;                       // lower-case folder name; empty when refused
   std::string mCacheFolder, mGameFolder;   // CACHE_PATH/game, PATH/game
+  std::string mReadyFolder;                // CACHE_PATH/game/Ready
+  // The content version the catalogue names for the game; none without a catalogue.
+  std::optional<int64_t> mCatalogueVersion;
 };

@@ -4,6 +4,9 @@
 #include <set>
 
 #include "content/DownloadCache.h"
+#include "content/LocalGameStateInfo.h"
+#include "content/SimpleJsonReader.h"
+#include "content/SummaryModel.h"
 #include "engine/core/GameObject.h"
 #include "tests/content/DownloadFixture.h"
 
@@ -59,6 +62,33 @@ class GameDownloaderTest : public DownloadFixture {
     return d;
   }
   int Requests(const std::string& file) const { return mServer->RequestCount(ServedUrlPath("Game001", file)); }
+  // The catalogue names this version of the game; the URL rule follows it.
+  void Catalogue(int64_t version) {
+    mVersion = version;
+    MainApp::SummaryModel::Instance = SimpleJsonReader::ReadFromString<MainApp::SummaryModel>(
+        R"({"gameconfig": {"Game001": {"version": )" + Engine::Format::Int(version) + "}}}");
+  }
+  // As the container's script does after a run that completed: the game at the
+  // catalogue's version, Latest, saved.
+  static void MarkInstalled(int64_t version) {
+    std::shared_ptr<MainApp::LocalGameStateInfo> state = MainApp::LocalGameStateInfo::Instance();
+    std::shared_ptr<MainApp::GameStateInfo> entry = state->GetGameStateInfo("Game001");
+    if (!entry) {
+      entry = std::make_shared<MainApp::GameStateInfo>();
+      entry->gameName = "Game001";
+      if (!state->mLocalGameStateInfo) state->mLocalGameStateInfo.emplace();
+      state->mLocalGameStateInfo->Set("Game001", entry);
+    }
+    entry->version = version;
+    entry->SetGameState(MainApp::GameState::Latest);
+    ASSERT_TRUE(state->Save());
+  }
+  // The version the saved state says is installed, as a new run reads it; 0: none.
+  static int64_t ClaimedVersion() {
+    MainApp::LocalGameStateInfo::Release();
+    std::shared_ptr<MainApp::GameStateInfo> entry = MainApp::LocalGameStateInfo::Instance()->GetGameStateInfo("Game001");
+    return entry && entry->GetGameState() == MainApp::GameState::Latest ? entry->version : 0;
+  }
   testing::AssertionResult InstalledIs(uint32_t version, const std::vector<FixturePackage>& packages) const {
     for (const std::string& file : {Common::RESOURCES_MANIFEST_FILE_NAME, Common::MAIN_MANIFEST_FILE_NAME})
       if (!SameBytes(Game() / file, Served("Game001", version) / file))
@@ -128,9 +158,10 @@ TEST_F(GameDownloaderTest, AnUpdateFetchesWhatChangedOrIsMissingAndDropsWhatWent
   EXPECT_TRUE(InstalledIs(2, v2));
 }
 
-// A failed update leaves the installed version whole (manifests and stale
-// packages), remembers what arrived, and the next run fetches only the rest;
-// a remembered package that no longer matches is fetched again.
+// A failed update leaves the installed version whole (manifests and packages:
+// what arrived waits in the cache folder), remembers what arrived, and the next
+// run fetches only the rest; a remembered package that no longer matches is
+// fetched again.
 TEST_F(GameDownloaderTest, AFailedUpdateIsResumedByTheNextRun) {
   const std::vector<FixturePackage> v1 = {{"game001/a", 3000, 1}, {"game001/b", 3000, 2}, {"game001/old", 3000, 3}};
   Install("Game001", 1, v1);
@@ -147,8 +178,10 @@ TEST_F(GameDownloaderTest, AFailedUpdateIsResumedByTheNextRun) {
   EXPECT_EQ(d->CurrentProgress(), 0.0f);
   ASSERT_EQ(watch.errors.size(), 1u);
   EXPECT_EQ(watch.errors[0].second, mServer->Url(ServedUrlPath("Game001", "")) + " failed!");
-  EXPECT_TRUE(InstalledIs(1, {v1[1], v1[2]}));  // the manifests too
-  EXPECT_TRUE(SameBytes(Game() / "game001/a", Served("Game001", 2) / "game001/a"));
+  EXPECT_TRUE(InstalledIs(1, v1));  // the manifests too
+  const fs::path ready = CacheFolder() / GameDownloader::READY_FOLDER_NAME;
+  EXPECT_TRUE(SameBytes(ready / "game001/a", Served("Game001", 2) / "game001/a"));
+  EXPECT_FALSE(fs::exists(Game() / "game001/new"));
   EXPECT_TRUE(HasError("Cache content as Download Errors Happened:DownloadAssetBundleFailed"));
   DownloadCache cache;
   ASSERT_TRUE(cache.Load((CacheFolder() / "DownloadCache.cfg").string()));
@@ -159,9 +192,9 @@ TEST_F(GameDownloaderTest, AFailedUpdateIsResumedByTheNextRun) {
 
   // The next run: "new" was changed on the device since.
   mServer->Reset(ServedUrlPath("Game001", "game001/b"));
-  std::string bytes = ReadFile(Game() / "game001/new");
+  std::string bytes = ReadFile(ready / "game001/new");
   bytes[100] = static_cast<char>(~bytes[100]);
-  WriteFile(Game() / "game001/new", bytes);
+  WriteFile(ready / "game001/new", bytes);
   GameDownloader* again = Download();
   EXPECT_EQ(again->CurrentState, State::Completed);
   EXPECT_EQ(Requests("game001/a"), 1);
@@ -219,18 +252,33 @@ TEST_F(GameDownloaderTest, FailuresEndTheRun) {
   }
 }
 
-// Game names become folders: anything but one plain folder name is refused and nothing is fetched.
+// Game names become folders: anything but one plain folder name is refused and
+// nothing is fetched or written. The run still passes its states in order and
+// reports the name at the package step, after what the URL step found.
 TEST_F(GameDownloaderTest, RefusedGameNamesFetchNothing) {
   Publish("Game001", 2, {{"game001/a", 1000, 1}});
-  for (const char* name : {"", ".", "..", "a/b", "a\\b", "../Game001", "/Game001"}) {
-    SCOPED_TRACE(name);
+  const struct {
+    const char* name;
+    emErrorCode code;
+  } cases[] = {{"", emErrorCode::InvalidPackageName},       {".", emErrorCode::InvalidPackageName},
+               {"..", emErrorCode::InvalidPackageName},     {"a/b", emErrorCode::InvalidPackageName},
+               {"a\\b", emErrorCode::InvalidURL},  // the verifier refuses a URL with a backslash first
+               {"../Game001", emErrorCode::InvalidPackageName}, {"/Game001", emErrorCode::InvalidPackageName}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
     Watch watch;
     GameDownloader* d = NewDownloader(&watch);
-    ASSERT_TRUE(d->StartDownload({mServer->Url("/")}, name));
+    ASSERT_TRUE(d->StartDownload({mServer->Url("/")}, c.name));
     ASSERT_TRUE(Await([d] { return d->IsDone; }));
-    EXPECT_EQ(d->ErrorCode, emErrorCode::InvalidPackageName);
+    EXPECT_EQ(d->ErrorCode, c.code);
     EXPECT_EQ(d->CurrentState, State::Failed);
     EXPECT_TRUE(d->DOWNLOADCACHE_FILE_PATH.empty());
+    EXPECT_EQ(watch.States(), (std::vector<State>{State::VerifyURL, State::DownloadManifeset, State::DownloadAssetBundle,
+                                                  State::CopyCacheFile, State::Dispose, State::Failed}));
+    ASSERT_EQ(watch.errors.size(), 1u);
+    if (c.code == emErrorCode::InvalidPackageName) {
+      EXPECT_EQ(watch.errors[0].second, "");
+    }
   }
   EXPECT_EQ(Requests(Common::RESOURCES_MANIFEST_FILE_NAME), 0);
   EXPECT_TRUE(FilesBelow(Common::PATH()).empty());
@@ -370,6 +418,112 @@ TEST_F(GameDownloaderTest, SurvivesConnectionsCutAtRandomPoints) {
   GameDownloader* d = Download();
   EXPECT_EQ(d->CurrentState, State::Completed);
   EXPECT_TRUE(InstalledIs(2, game));
+  EXPECT_FALSE(fs::exists(CacheFolder()));
+}
+
+// A manifest that does not hold the version the catalogue names, or does not parse,
+// fails the update and is never installed: the installed pair stays.
+TEST_F(GameDownloaderTest, ManifestsOfAnotherVersionOrUnreadableAreNotInstalled) {
+  const std::vector<FixturePackage> v1 = {{"game001/a", 3000, 1}};
+  Install("Game001", 1, v1);
+  Pack("Game001", 1, v1, Served("Game001", 1));
+  struct Case {
+    const char* label;
+    std::function<void()> publish;
+    emErrorCode code;
+  };
+  const std::vector<Case> cases = {
+      {"the content manifest of version 1 where the catalogue names 2",
+       [&] { Pack("Game001", 1, {{"game001/a", 3000, 2}}, Served("Game001", 2)); },
+       emErrorCode::LoadNewResourcesManiFestFailed},
+      {"a package manifest that does not parse",
+       [&] {
+         Publish("Game001", 2, {{"game001/a", 3000, 2}});
+         WriteFile(Served("Game001", 2) / Common::MAIN_MANIFEST_FILE_NAME, "half a zip");
+       },
+       emErrorCode::LoadNewMainManifestFailed},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    fs::remove_all(Served("Game001", 2));
+    c.publish();
+    Catalogue(2);
+    for (bool sizeCheck : {false, true}) {
+      Watch watch;
+      GameDownloader* d = NewDownloader(&watch);
+      ASSERT_TRUE(sizeCheck ? d->StartCheckDownloadSize({mServer->Url("/")}, "Game001")
+                            : d->StartDownload({mServer->Url("/")}, "Game001"));
+      ASSERT_TRUE(Await([d] { return d->IsDone; }));
+      EXPECT_EQ(d->CurrentState, State::Failed);
+      EXPECT_EQ(d->ErrorCode, c.code);
+      EXPECT_TRUE(InstalledIs(1, v1));
+      Engine::Destroy(d->gameObject());
+      Step(1);
+    }
+  }
+  EXPECT_TRUE(HasError("GameDownloader: the new ResourcesManifest of Game001 holds version 1 where the catalogue names 2"));
+}
+
+// Against a server that cuts three answers in ten at a random point of their body,
+// each version installs within one run, the transfers resuming what arrived; across
+// versions, a failed update and a server whose manifest is of another version, the
+// saved state never claims a version whose files differ from the installed ones.
+TEST_F(GameDownloaderTest, AFlakyServerNeverLeavesAStateThatClaimsOtherFiles) {
+  const std::vector<std::vector<FixturePackage>> versions = {
+      {},
+      {{"game001/a", 30000, 1}, {"game001/b", 40000, 2, true}, {"game001/c", 20000, 3}},
+      {{"game001/a", 30000, 10}, {"game001/b", 40000, 2, true}, {"game001/d", 25000, 4}},
+      {{"game001/a", 30000, 10}, {"game001/d", 25000, 40, true}, {"game001/e", 15000, 5}},
+      {{"game001/a", 30000, 100}, {"game001/d", 25000, 40, true}, {"game001/e", 15000, 50}},
+  };
+  for (uint32_t v = 1; v < versions.size(); ++v) Publish("Game001", v, versions[v]);
+  mServer->CutRate(0.3, 11);
+  auto truthful = [&]() -> testing::AssertionResult {
+    const int64_t claimed = ClaimedVersion();
+    if (claimed == 0) return testing::AssertionSuccess();
+    std::shared_ptr<ResourcesManifest> installed = ManifestAt(Game());
+    if (!installed || static_cast<int64_t>(installed->RawData->Version) != claimed ||
+        claimed >= static_cast<int64_t>(versions.size()))
+      return testing::AssertionFailure() << "the state claims version " << claimed << " over other manifests";
+    return InstalledIs(static_cast<uint32_t>(claimed), versions[static_cast<size_t>(claimed)]);
+  };
+  auto run = [&](int64_t version) {
+    Catalogue(version);
+    GameDownloader* d = Download();
+    const State state = d->CurrentState;
+    if (state == State::Completed) MarkInstalled(version);
+    Engine::Destroy(d->gameObject());
+    Step(1);
+    return state;
+  };
+
+  for (int64_t v = 1; v <= 3; ++v) {
+    SCOPED_TRACE(v);
+    EXPECT_EQ(run(v), State::Completed);
+    EXPECT_EQ(ClaimedVersion(), v);
+    EXPECT_TRUE(truthful());
+  }
+  EXPECT_GT(mServer->CutCount(), 0);
+
+  // Version 4 with a package the server cannot give: the update fails, version 3 stays whole.
+  mVersion = 4;
+  const std::string broken = ServedUrlPath("Game001", "game001/e");
+  mServer->Fail(broken, 500);
+  EXPECT_EQ(run(4), State::Failed);
+  EXPECT_EQ(ClaimedVersion(), 3);
+  EXPECT_TRUE(truthful());
+
+  // A catalogue naming version 5 where the server holds version 4's content.
+  Pack("Game001", 4, versions[4], Served("Game001", 5));
+  EXPECT_EQ(run(5), State::Failed);
+  EXPECT_TRUE(truthful());
+
+  // The server is mended: version 4 arrives, the packages of the failed run included.
+  mServer->Reset(broken);
+  EXPECT_EQ(run(4), State::Completed);
+  EXPECT_EQ(ClaimedVersion(), 4);
+  EXPECT_TRUE(truthful());
+  EXPECT_FALSE(fs::exists(Game() / "game001/b"));
   EXPECT_FALSE(fs::exists(CacheFolder()));
 }
 
