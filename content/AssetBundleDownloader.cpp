@@ -199,6 +199,7 @@ AssetBundleDownloader::Slot* AssetBundleDownloader::GetIdleDownload(WebRequestDo
   if (downloads_.size() > static_cast<size_t>(mConcurrence)) return nullptr;
   auto slot = std::make_unique<Slot>();
   slot->download = std::make_unique<WebRequestDownload>(URL);
+  slot->download->trustedHopsOnly = true;  // packages carry scripts
   downloads_.push_back(std::move(slot));
   return downloads_.back().get();
 }

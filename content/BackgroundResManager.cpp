@@ -207,6 +207,7 @@ Engine::Routine Task::DownloadOf(Self self) {
   if (folder.empty() || file.empty()) co_return;  // the join logged why
   auto download = std::make_unique<WebRequestDownload>(self->url);
   download->httpsRedirectsOnly = true;  // the package carries Lua code
+  download->trustedHopsOnly = true;
   Engine::Routine fetch = download->StartYield(folder, self->fileName, 0, {}, {}, G::SPEED_LIMITATION);
   co_await fetch;
   if (download->errorCode.load() != ErrorCodeEnum::None) co_return;

@@ -225,6 +225,7 @@ Engine::Routine GameDownloader::StartDownloadMainConfig() {
   for (int i = 0; i < 2; ++i) {
     const std::string& file = kManifestFiles[i];
     file_download_ = std::make_unique<WebRequestDownload>(current_url_);
+    file_download_->trustedHopsOnly = true;  // the manifests name the packages
     Engine::Routine transfer = file_download_->StartYield(mCacheFolder, file, 0, nullptr, nullptr, 0);
     co_await transfer;
     if (file_download_->errorCode.load() != WebRequestDownload::ErrorCodeEnum::None) {

@@ -511,6 +511,7 @@ void WebRequestDownload::Download(int64_t range, int delayMilliseconds) {
   const uint64_t transfer = ++lock_obj_->transfer;
   auto request = Engine::WebRequest::Get(url + localName());
   request->httpsRedirectsOnly = httpsRedirectsOnly;
+  request->trustedHopsOnly = trustedHopsOnly;
   request->SetRequestHeader("Accept-Encoding", "identity");
   request->SetRequestHeader("Connection", "close");
   if (range != 0) {

@@ -165,6 +165,8 @@ class WebRequestDownload {
   int32_t timeoutTime = TIMEOUT_TIME;
   // Set for content that carries code: a redirect may lead only to https.
   bool httpsRedirectsOnly = false;
+  // Set for content: every redirect hop is held to the content rule before it connects.
+  bool trustedHopsOnly = false;
 
   // Stores the URL base. Certificates are checked by the HTTP client's standard
   // validation (engine/net), so there is nothing to install here.

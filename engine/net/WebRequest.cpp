@@ -142,6 +142,7 @@ std::shared_ptr<WebRequestAsyncOperation> WebRequest::SendWebRequest() {
   transfer->timeout = std::max(0, timeout);
   transfer->redirectLimit = std::max(0, redirectLimit);
   transfer->httpsRedirectsOnly = httpsRedirectsOnly;
+  transfer->trustedHopsOnly = trustedHopsOnly;
   transfer->responseTimeoutMs = std::max(0, responseTimeoutMilliseconds);
   transfer->inactivityTimeoutMs = std::max(0, inactivityTimeoutMilliseconds);
   transfer->maxReceiveBytesPerSecond = std::max<int64_t>(0, maxReceiveBytesPerSecond);

@@ -61,6 +61,9 @@ class WebRequest : public std::enable_shared_from_this<WebRequest> {
   // Redirects only to https: for content that carries code, which must not be
   // steered onto a plain connection.
   bool httpsRedirectsOnly = false;
+  // Every redirect hop must pass the code rule (engine/net/UrlTrust.h), judged before
+  // it connects: for what leads to code, whose first address passed that rule.
+  bool trustedHopsOnly = false;
   // From sending until the final response's headers; 0: none. Ends in ConnectionError
   // "No response within the time-out".
   int responseTimeoutMilliseconds = 0;

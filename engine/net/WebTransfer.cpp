@@ -1,6 +1,7 @@
 #include "engine/net/WebTransfer.h"
 
 #include <curl/curl.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <cctype>
@@ -10,6 +11,7 @@
 #include <thread>
 
 #include "engine/assets/BackgroundJobs.h"
+#include "engine/net/UrlTrust.h"
 #include "engine/core/Format.h"
 #include "engine/net/ServerConnections.h"
 
@@ -115,6 +117,7 @@ struct CurlContext {
   Clock::time_point sent = Clock::now();
   Clock::time_point lastActivity = sent;
   std::string handlerError;
+  std::string refusedHop;  // why a redirect hop was not connected
   std::string statusLine;
   WebHeaders headers;
 
@@ -147,6 +150,22 @@ struct CurlContext {
     return stop != WebRequestStop::None;
   }
 };
+
+// Before every connection, those of redirects too: curl has already moved its
+// effective address to the hop, so a hop the code rule refuses is never connected.
+curl_socket_t OnOpenSocket(void* user, curlsocktype, curl_sockaddr* address) {
+  auto& context = *static_cast<CurlContext*>(user);
+  if (context.transfer.trustedHopsOnly) {
+    char* effective = nullptr;
+    curl_easy_getinfo(context.curl, CURLINFO_EFFECTIVE_URL, &effective);
+    const std::string hop = effective ? effective : "";
+    if (std::string why = UrlTrust::Check(hop); !why.empty()) {
+      context.refusedHop = "Redirect refused (" + why + "; only " + UrlTrust::kRule + "): " + hop;
+      return CURL_SOCKET_BAD;
+    }
+  }
+  return ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+}
 
 size_t OnBody(char* data, size_t size, size_t count, void* user) {
   auto& c = *static_cast<CurlContext*>(user);
@@ -316,6 +335,8 @@ void WebTransfer::RunHttp(const BackgroundJobs& jobs) {
   curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, buffer);
   curl_easy_setopt(curl, CURLOPT_HTTPHEADER, list);
   curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, detail);
+  curl_easy_setopt(curl, CURLOPT_OPENSOCKETFUNCTION, OnOpenSocket);
+  curl_easy_setopt(curl, CURLOPT_OPENSOCKETDATA, &context);
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, OnBody);
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, &context);
   curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, OnHeader);
@@ -358,6 +379,8 @@ void WebTransfer::RunHttp(const BackgroundJobs& jobs) {
     Fail(Result::ConnectionError, StopText(context.stop), context.stop);
   } else if (code == CURLE_OPERATION_TIMEDOUT) {
     Fail(Result::ConnectionError, StopText(WebRequestStop::Timeout), WebRequestStop::Timeout);
+  } else if (!context.refusedHop.empty()) {
+    Fail(Result::ConnectionError, context.refusedHop);
   } else {
     Fail(Result::ConnectionError, CurlErrorText(code, detail));
   }

@@ -25,6 +25,7 @@ struct WebTransfer {
   long timeout = 0;
   long redirectLimit = 32;
   bool httpsRedirectsOnly = false;
+  bool trustedHopsOnly = false;
   long responseTimeoutMs = 0;
   long inactivityTimeoutMs = 0;
   int64_t maxReceiveBytesPerSecond = 0;

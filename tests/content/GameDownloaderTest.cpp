@@ -216,6 +216,14 @@ TEST_F(GameDownloaderTest, FailuresEndTheRun) {
     const char* message;  // nullptr: no OnError
   };
   const std::string manifestPath = ServedUrlPath("Game001", Common::RESOURCES_MANIFEST_FILE_NAME);
+  const std::string packagePath = ServedUrlPath("Game001", "game001/a");
+  // A redirect off the content rule: to a copy of the file on this machine, under a name
+  // the rule does not take.
+  auto offTheRule = [this](const std::string& path) {
+    fs::create_directories((mWww / ("moved" + path)).parent_path());
+    fs::copy_file(mWww / path.substr(1), mWww / ("moved" + path), fs::copy_options::overwrite_existing);
+    mServer->Redirect(path, "http://0.0.0.0:" + Engine::Format::Int(mServer->port()) + "/moved" + path);
+  };
   const std::vector<Case> cases = {
       {"no URL rule", [] { Common::GetAssetBundleDownloadURLBySubGameFunc = nullptr; }, {}, emErrorCode::PreprocessError,
        nullptr},
@@ -223,6 +231,10 @@ TEST_F(GameDownloaderTest, FailuresEndTheRun) {
       {"no URL at all", [] {}, {""}, emErrorCode::InvalidURL, "Empty URL"},
       {"manifest missing", [&] { mServer->Fail(manifestPath, 404); }, {}, emErrorCode::DownloadMainConfigFileFailed,
        "ResourcesManifest.cfg download failed!"},
+      {"manifest redirected off the rule", [&] { offTheRule(manifestPath); }, {},
+       emErrorCode::DownloadMainConfigFileFailed, "ResourcesManifest.cfg download failed!"},
+      {"package redirected off the rule", [&] { offTheRule(packagePath); }, {}, emErrorCode::DownloadAssetBundleFailed,
+       " failed!"},
       {"content manifest unreadable",
        [&] { WriteFile(Served("Game001", 2) / Common::RESOURCES_MANIFEST_FILE_NAME, "not json"); }, {},
        emErrorCode::LoadNewResourcesManiFestFailed, "Can't load new verion ResourcesManifest!"},
@@ -234,6 +246,7 @@ TEST_F(GameDownloaderTest, FailuresEndTheRun) {
     SCOPED_TRACE(c.label);
     Publish("Game001", 2, {{"game001/a", 1000, 1}});
     mServer->Reset(manifestPath);
+    mServer->Reset(packagePath);
     c.arrange();
     Watch watch;
     GameDownloader* d = Download(&watch, c.urls);

@@ -279,7 +279,9 @@ struct TestHttpServer::Impl {
     if (rule.delayMs > 0 && !Wait(rule.delayMs, nullptr)) return;
     if (!rule.redirectTo.empty()) {
       res.status = 302;
-      res.set_header("Location", "http://127.0.0.1:" + Engine::Format::Int(port) + rule.redirectTo);
+      const bool absolute = rule.redirectTo.find("://") != std::string::npos;
+      res.set_header("Location", absolute ? rule.redirectTo
+                                          : "http://127.0.0.1:" + Engine::Format::Int(port) + rule.redirectTo);
       return;
     }
     if (rule.status != 0) {

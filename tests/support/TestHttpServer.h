@@ -42,7 +42,8 @@ class TestHttpServer {
   void ShortRange(const std::string& path, size_t bytes);
   void WrongLength(const std::string& path, size_t declared); // declare this Content-Length, send the file
   void Chunked(const std::string& path);                      // chunked transfer, no length
-  void Redirect(const std::string& from, const std::string& to);  // 302 to Url(to)
+  // 302 to Url(to), or to `to` itself when it is an absolute URL.
+  void Redirect(const std::string& from, const std::string& to);
   void NoETag(const std::string& path);                       // Last-Modified is the only validator
   // The body at that many bytes per second, in pieces of a twentieth of a second.
   void SlowLink(const std::string& path, size_t bytesPerSecond);

@@ -151,6 +151,46 @@ TEST_F(WebRequestTest, RedirectsAreFollowedUpToTheLimit) {
   EXPECT_EQ(mServer->RequestCount("/b"), before);  // the plain http redirect was not followed
 }
 
+TEST_F(WebRequestTest, HopsHeldToTheCodeRuleAreJudgedBeforeTheyConnect) {
+  // The refused hops are addresses of this machine under names the rule does not take,
+  // so a rule that let them through would show as a fetch, and nothing leaves the machine.
+  const std::string port = Engine::Format::Int(mServer->port());
+  struct Case {
+    const char* to;
+    bool followed;
+  };
+  const Case cases[] = {
+      {"/hello.txt", true},
+      {"http://localhost:{port}/hello.txt", true},
+      {"http://0.0.0.0:{port}/hello.txt", false},
+      {"http://127.0.0.2:{port}/hello.txt", false},
+      {"http://127.0.0.1@0.0.0.0:{port}/hello.txt", false},
+  };
+  for (const Case& c : cases) {
+    std::string to = c.to;
+    if (size_t at = to.find("{port}"); at != std::string::npos) to.replace(at, 6, port);
+    SCOPED_TRACE(to);
+    mServer->Redirect("/a", to);
+    const int before = mServer->RequestCount("/hello.txt");
+    auto held = WebRequest::Get(mServer->Url("/a"));
+    held->trustedHopsOnly = true;
+    Fetch(held);
+    EXPECT_EQ(mServer->RequestCount("/hello.txt"), before + (c.followed ? 1 : 0));
+    if (c.followed) {
+      EXPECT_EQ(held->result(), Result::Success);
+      EXPECT_EQ(held->text(), "hello");
+    } else {
+      EXPECT_EQ(held->result(), Result::ConnectionError);
+      EXPECT_EQ(held->error().rfind("Redirect refused (plain http to ", 0), 0u) << held->error();
+    }
+  }
+  // Without the rule the same hop is followed.
+  mServer->Redirect("/a", "http://0.0.0.0:" + port + "/hello.txt");
+  auto plain = WebRequest::Get(mServer->Url("/a"));
+  Fetch(plain);
+  EXPECT_EQ(plain->result(), Result::Success);
+}
+
 TEST_F(WebRequestTest, ATimeoutEndsAStalledTransfer) {
   mServer->Stall("/data.bin", 4000);
   auto request = WebRequest::Get(mServer->Url("/data.bin"));
