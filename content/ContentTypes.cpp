@@ -7,6 +7,7 @@
 #include "content/ExtendResManager.h"
 #include "content/GameDownloaderManager.h"
 #include "content/PackageDownloader.h"
+#include "content/WebRequestDownloadTest.h"
 
 void RegisterContentTypes() {
   AssetBundleManager::StaticType();
@@ -17,4 +18,5 @@ void RegisterContentTypes() {
   AssetBundleBrowser::AssetBundlePacker::PackageDownloader::StaticType();
   AssetBundleBrowser::AssetBundlePacker::ExtendResManager::StaticType();
   TAVRO::BackgroundResManager::StaticType();
+  WebRequestDownloadTest::StaticType();
 }
