@@ -188,8 +188,6 @@ size_t OnBody(char* data, size_t size, size_t count, void* user) {
     c.handlerFailed = true;
     return CURL_WRITEFUNC_ERROR;
   }
-  // Time the handler took is not the server's silence.
-  c.lastActivity = Clock::now();
   c.transfer.downloaded += bytes;
   return bytes;
 }

@@ -1,5 +1,7 @@
 // Streaming handlers, time-outs, sends from worker threads and the per-server limit.
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <thread>
 
@@ -143,6 +145,51 @@ TEST_F(WebStreamingTest, ASpeedLimitStillDeliversTheWholeBodyInOrder) {
   EXPECT_EQ(request->result(), Result::Success);
   EXPECT_TRUE(events.body == mData);
   EXPECT_EQ(request->downloadedBytes(), mData.size());
+}
+
+// A handler that paces itself per piece gets pieces no longer than it asked for.
+TEST_F(WebStreamingTest, AHandlerGetsPiecesNoLongerThanItAskedFor) {
+  for (int64_t asked : {int64_t{4096}, int64_t{100}}) {
+    SCOPED_TRACE(asked);
+    auto request = WebRequest::Get(mServer->Url("/data.bin"));
+    request->receiveBufferBytes = asked;
+    size_t longest = 0;
+    std::string body;
+    auto handler = std::make_shared<DownloadHandlerScript>();
+    handler->onData = [&](const uint8_t* data, size_t size) {
+      longest = std::max(longest, size);
+      body.append(reinterpret_cast<const char*>(data), size);
+      return true;
+    };
+    request->SetDownloadHandler(handler);
+    Fetch(request);
+    EXPECT_EQ(request->result(), Result::Success);
+    EXPECT_TRUE(body == mData);
+    EXPECT_LE(longest, static_cast<size_t>(std::max<int64_t>(asked, 1024)));  // 1024 at the least
+  }
+}
+
+// A start delay (a retry's wait) holds the request back on its worker; Abort ends the
+// wait at once, and the server never hears of it.
+TEST_F(WebStreamingTest, AStartDelayWaitsBeforeTheRequestAndAbortEndsIt) {
+  auto delayed = WebRequest::Get(mServer->Url("/data.bin"));
+  delayed->startDelayMilliseconds = 300;
+  auto op = delayed->SendWebRequest();
+  Step(5);
+  EXPECT_EQ(mServer->RequestCount("/data.bin"), 0);
+  ASSERT_TRUE(ArboTest::StepUntil(*mRuntime, [&] { return op->isDone(); }));
+  EXPECT_EQ(delayed->result(), Result::Success);
+  EXPECT_EQ(mServer->RequestCount("/data.bin"), 1);
+
+  auto aborted = WebRequest::Get(mServer->Url("/data.bin"));
+  aborted->startDelayMilliseconds = 60000;
+  op = aborted->SendWebRequest();
+  Step(2);
+  aborted->Abort();
+  ASSERT_TRUE(ArboTest::StepUntil(*mRuntime, [&] { return op->isDone(); }));
+  EXPECT_EQ(aborted->stop(), Stop::Aborted);
+  EXPECT_EQ(aborted->error(), "Request aborted");
+  EXPECT_EQ(mServer->RequestCount("/data.bin"), 1);
 }
 
 TEST_F(WebStreamingTest, AResponseTheHandlerRefusesEndsTheTransferBeforeTheBody) {
