@@ -1,7 +1,9 @@
 #include "content/SummaryModel.h"
 
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "content/ContentPath.h"
 #include "content/SimpleJsonReader.h"
@@ -10,6 +12,7 @@
 #include "engine/core/Limits.h"
 #include "engine/core/Log.h"
 #include "engine/net/Network.h"
+#include "engine/net/UrlTrust.h"
 #include "engine/net/WebRequest.h"
 #include "engine/storage/PlayerPrefs.h"
 #include "framework/CommonRequests.h"
@@ -77,6 +80,33 @@ std::string RequestUrl(const CatalogueSettings& settings, const Language& langua
          "&t=" + q(settings.staging ? "1" : "0");
 }
 
+// Where the stored copy of a catalogue came from is kept beside it.
+std::string OriginKey(const std::string& key) { return key + "_origin"; }
+
+// A catalogue's fields that lead to code: the hot-fix command and package and the
+// content servers. From a source the code rule does not take they are dropped.
+void DropCodeFields(SummaryModel& model, const std::string& origin) {
+  std::vector<std::string> dropped;
+  if (model.hotfixInfo) {
+    model.hotfixInfo.reset();
+    dropped.push_back("hotfixInfo");
+  }
+  auto server = [&dropped](std::optional<std::string>& field, const std::string& where) {
+    if (!field) return;
+    field.reset();
+    dropped.push_back(where + ".ab_urlprefix");
+  };
+  if (model.mainapp) server(model.mainapp->ab_urlprefix, "mainapp");
+  if (model.gameconfig)
+    for (auto& [name, entry] : *model.gameconfig)
+      if (entry) server(entry->ab_urlprefix, "gameconfig." + name);
+  if (dropped.empty()) return;
+  std::string fields;
+  for (const std::string& field : dropped) fields += (fields.empty() ? "" : ", ") + field;
+  Log::Error("SummaryModel: the catalogue from " + Log::Quote(origin.empty() ? "an unknown source" : origin) +
+             " did not come over " + Engine::UrlTrust::kRule + "; what leads to code is dropped: " + Log::Quote(fields));
+}
+
 // Counts a load for as long as its routine lives (also when it is stopped).
 struct LoadCount {
   explicit LoadCount(int& count) : mCount(count) { ++mCount; }
@@ -100,6 +130,8 @@ Engine::Routine SummaryModel::Load(std::string mainAppName) {
     Log::Info("REQUEST: " + url);
     std::shared_ptr<Engine::WebRequest> request = Engine::WebRequest::Get(url);
     request->timeout = TIMEOUT_SECONDS;
+    // A source the code rule takes may not hand the request on to one it does not.
+    request->trustedHopsOnly = Engine::UrlTrust::IsTrusted(url);
     std::shared_ptr<Engine::WebRequestAsyncOperation> operation = request->SendWebRequest();
     Engine::WaitFor done(operation);
     co_await done;
@@ -108,8 +140,9 @@ Engine::Routine SummaryModel::Load(std::string mainAppName) {
       Log::Error(request->error() + " url:" + url);
     else
       answer = request->text();
-    if (HandleJson(answer)) {
+    if (HandleJson(answer, url)) {
       Engine::PlayerPrefs::SetString(key, answer);
+      Engine::PlayerPrefs::SetString(OriginKey(key), url);
       Engine::PlayerPrefs::Save();
       co_return;
     }
@@ -119,22 +152,22 @@ Engine::Routine SummaryModel::Load(std::string mainAppName) {
   }
 
   std::string text = Engine::PlayerPrefs::GetString(key, "");
-  if (settings.needHotFix && HandleJson(text)) co_return;
+  if (settings.needHotFix && HandleJson(text, Engine::PlayerPrefs::GetString(OriginKey(key), ""))) co_return;
   Log::Warning("<-" + Log::Quote(text) + "\n从PlayPrefs读取失败，接下来尝试 [summaryJson] 读取PlayPrefs");
   text = Engine::PlayerPrefs::GetString("summaryJson", "");
-  if (settings.needHotFix && HandleJson(text)) co_return;
+  if (settings.needHotFix && HandleJson(text, Engine::PlayerPrefs::GetString(OriginKey("summaryJson"), ""))) co_return;
 
   Log::Warning("<-" + Log::Quote(text) + "\n从PlayPrefs读取失败，接下来尝试本地StreamingAssets -> " + language.shipped);
   text = ReadShipped(language.shipped);
-  if (HandleJson(text)) co_return;
+  if (HandleJson(text, kShippedOrigin)) co_return;
   Log::Warning("<-" + Log::Quote(text) + "\n从StreamingAssets读取失败，接下来尝试本地StreamingAssets [summary.json]");
   text = ReadShipped("summary.json");
-  if (HandleJson(text)) co_return;
+  if (HandleJson(text, kShippedOrigin)) co_return;
   Log::Error("No Summary GameInfo!");
   isLoadFinish = true;
 }
 
-bool SummaryModel::HandleJson(const std::string& jsonContent) {
+bool SummaryModel::HandleJson(const std::string& jsonContent, const std::string& origin) {
   if (jsonContent.empty()) return false;
   // Parsing would cost several times the text; a catalogue is far below the bound.
   const int64_t bound = Engine::Limits::catalogueBytes.load();
@@ -145,6 +178,7 @@ bool SummaryModel::HandleJson(const std::string& jsonContent) {
   }
   std::shared_ptr<SummaryModel> model = SimpleJsonReader::ReadFromString<SummaryModel>(jsonContent);
   if (!model) return false;
+  if (origin != kShippedOrigin && !Engine::UrlTrust::IsTrusted(origin)) DropCodeFields(*model, origin);
   Instance = model;
   isLoadFinish = true;
   if (model->hotfixInfo && AddHotfixTaskSlot)

@@ -75,8 +75,10 @@ class SummaryModel {
   bool DisabledThisInReview(const std::string& featureName) const;
 
  private:
-  // Parses and publishes one catalogue text.
-  static bool HandleJson(const std::string& jsonContent);
+  // Parses and publishes one catalogue text. origin: the URL it came from, or
+  // kShippedOrigin; what leads to code counts only from a source the code rule takes.
+  static bool HandleJson(const std::string& jsonContent, const std::string& origin);
+  static inline const std::string kShippedOrigin = "shipped with the app";
 
   static inline int sLoadsRunning = 0;
 };

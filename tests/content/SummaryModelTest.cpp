@@ -3,6 +3,7 @@
 #include "content/SummaryModel.h"
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "engine/core/Application.h"
+#include "engine/core/Format.h"
 #include "engine/core/Limits.h"
 #include "engine/core/Log.h"
 #include "tests/content/CatalogueFixture.h"
@@ -113,6 +115,68 @@ TEST_F(SummaryModelTest, AnAcceptedServerAnswerIsStoredAndQueuesItsHotFix) {
   LoadCatalogue();
   EXPECT_EQ(tasks.size(), 1u);
   EXPECT_EQ(runs, 2);
+}
+
+// What leads to code (the hot-fix, the content servers) counts only from https or a
+// loopback host; the rest of the catalogue works from anywhere. Sources off this
+// machine are judged from their address, never contacted.
+TEST_F(SummaryModelTest, CodeFieldsCountOnlyFromASourceTheCodeRuleTakes) {
+  const std::string coded = Catalogue("coded", R"j(, "hotfixInfo": {"url": "https://h/p/fix.zip", "luaCmd": "Fix()"},
+    "gameconfig": {"game001": {"version": 3, "ab_urlprefix": "https://cdn/"}})j");
+  std::vector<std::string> commands;
+  SummaryModel::AddHotfixTaskSlot = [&](const std::string&, const std::string& cmd) { commands.push_back(cmd); };
+  auto contentServer = [] {
+    const std::shared_ptr<MainApp::AppResInfo>* game = SummaryModel::Instance->gameconfig->Find("game001");
+    return game && *game ? (*game)->ab_urlprefix.value_or("(none)") : "(no game)";
+  };
+  struct Case {
+    const char* label;
+    std::function<void()> arrange;
+    bool kept;
+  };
+  const std::string port = Engine::Format::Int(mServer.port());
+  const std::vector<Case> cases = {
+      {"from the loopback server", [&] { mServer.Answer("/prod/summary", 200, coded); }, true},
+      {"stored from the loopback server", [&] {
+         mServer.Answer("/prod/summary", 200, coded);
+         LoadCatalogue();
+         commands.clear();
+         mServer.Answer("/prod/summary", 503, "down");
+       }, true},
+      {"stored from a plain http host", [&] {
+         mServer.Answer("/prod/summary", 503, "down");
+         PlayerPrefs::SetString("summaryJson_en", coded);
+         PlayerPrefs::SetString("summaryJson_en_origin", "http://summary.example/summary?p=android");
+       }, false},
+      {"stored by hand, its source unknown", [&] {
+         mServer.Answer("/prod/summary", 503, "down");
+         PlayerPrefs::SetString("summaryJson_en", coded);
+         PlayerPrefs::DeleteKey("summaryJson_en_origin");
+       }, false},
+      // A redirect off the rule is not followed: the stored copy (of unknown source) serves.
+      {"redirected to a plain http host", [&] {
+         mServer.RedirectTo("/prod/summary", "http://0.0.0.0:" + port + "/elsewhere");
+         mServer.Answer("/elsewhere", 200, Catalogue("redirected"));
+         PlayerPrefs::SetString("summaryJson_en", coded);
+         PlayerPrefs::DeleteKey("summaryJson_en_origin");
+       }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    ClearLog();
+    commands.clear();
+    c.arrange();
+    LoadCatalogue();
+    ASSERT_NE(SummaryModel::Instance, nullptr);
+    EXPECT_EQ(Accepted(), "coded");  // names, versions and the rest work from any source
+    EXPECT_EQ((*SummaryModel::Instance->gameconfig->Find("game001"))->version, 3);
+    EXPECT_EQ(commands, c.kept ? std::vector<std::string>{"Fix()"} : std::vector<std::string>{});
+    EXPECT_EQ(contentServer(), c.kept ? "https://cdn/" : "(none)");
+    EXPECT_EQ(SummaryModel::Instance->hotfixInfo != nullptr, c.kept);
+    EXPECT_EQ(Logged(LogLevel::Error, "what leads to code is dropped: hotfixInfo, gameconfig.game001.ab_urlprefix"),
+              !c.kept);
+  }
+  EXPECT_EQ(mServer.Requests("/elsewhere").size(), 0u);
 }
 
 TEST_F(SummaryModelTest, AFailedRequestFallsBackToTheStoredCatalogue) {

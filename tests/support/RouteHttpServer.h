@@ -50,6 +50,8 @@ class RouteHttpServer {
   RouteHttpServer(const RouteHttpServer&) = delete;
   RouteHttpServer& operator=(const RouteHttpServer&) = delete;
 
+  int port() const { return mPort; }
+
   void On(const std::string& path, Handler handler) {
     std::lock_guard<std::mutex> lock(mMutex);
     mRoutes[path] = std::move(handler);
