@@ -36,6 +36,7 @@ const std::pair<const char*, const char*> kResources[] = {
 struct State {
   std::string scratch;
   std::unique_ptr<Engine::Runtime> runtime;
+  bool log = false;  // ARBO_FUZZ_LOG=1
 };
 
 // Never destroyed: under libFuzzer the process ends without a teardown, and the
@@ -77,6 +78,7 @@ const std::string& ScratchDir() {
   fs::create_directories(fs::path(s.scratch) / "app" / "StreamingAssets");
   Engine::AppFolders::Configure(s.scratch + "/app", s.scratch + "/data");
   if (const char* log = std::getenv("ARBO_FUZZ_LOG"); log && std::string(log) == "1") {
+    s.log = true;
     Engine::Log::Subscribe([](const Engine::LogEntry& e) {
       std::fprintf(stderr, "[%s] %s\n", Engine::Log::LevelName(e.level), e.message.c_str());
     });
@@ -139,7 +141,10 @@ void DestroyAllObjects(const Engine::GameObject* keep) {
     return n;
   };
   // Objects kept where no scene list reaches them: start over with a fresh runtime.
-  if (rt.ObjectCount() > (keep ? count(keep) : 0)) Shared().runtime.reset();
+  if (rt.ObjectCount() > (keep ? count(keep) : 0)) {
+    if (Shared().log) std::fprintf(stderr, "fuzz: %zu objects outside the scenes; a fresh runtime\n", rt.ObjectCount());
+    Shared().runtime.reset();
+  }
 }
 
 void Shutdown() {
