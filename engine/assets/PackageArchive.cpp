@@ -9,6 +9,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/Format.h"
+
 namespace Engine {
 namespace {
 
@@ -215,44 +217,63 @@ bool PackageArchive::Read(const Entry& entry, std::vector<uint8_t>& out, std::st
 
 namespace {
 
-// Reads [start, start + size) of an entry through a window of the archive.
-bool ReadWindow(zip_t* archive, uint64_t index, uint64_t start, uint64_t size, uint8_t* out, std::string& error) {
+// The bytes an entry declares are taken on trust only this far before they arrive.
+constexpr uint64_t kFirstPiece = uint64_t{4} << 20;
+
+// Appends up to size bytes from read(buffer, room) -> bytes read (0 at the end, < 0 on
+// an error) to out. out grows as bytes arrive, never by more than it holds, so an entry
+// that declares gigabytes costs only what it really holds. The count appended.
+template <class ReadFn>
+int64_t Append(std::vector<uint8_t>& out, uint64_t size, const ReadFn& read) {
+  const size_t begin = out.size();
+  size_t have = begin;
+  const size_t end = begin + static_cast<size_t>(size);
+  out.resize(begin + static_cast<size_t>(std::min(size, kFirstPiece)));
+  while (have < end) {
+    if (have == out.size()) out.resize(std::min(end, begin + 2 * (have - begin)));
+    const zip_int64_t n = read(out.data() + have, out.size() - have);
+    if (n < 0) {
+      out.resize(have);
+      return -1;
+    }
+    if (n == 0) break;
+    have += static_cast<size_t>(n);
+  }
+  out.resize(have);
+  return static_cast<int64_t>(have - begin);
+}
+
+// Appends [start, start + size) of an entry, read through a window of the archive.
+bool ReadWindow(zip_t* archive, uint64_t index, uint64_t start, uint64_t size, std::vector<uint8_t>& out,
+                std::string& error) {
   zip_source_t* source = zip_source_zip(archive, archive, index, 0, start, static_cast<zip_int64_t>(size));
   if (!source || zip_source_open(source) < 0) {
     error = source ? zip_error_strerror(zip_source_error(source)) : zip_strerror(archive);
     if (source) zip_source_free(source);
     return false;
   }
-  uint64_t total = 0;
-  while (total < size) {
-    zip_int64_t n = zip_source_read(source, out + total, size - total);
-    if (n <= 0) break;
-    total += static_cast<uint64_t>(n);
-  }
-  if (total != size) error = zip_error_strerror(zip_source_error(source));
+  const int64_t read = Append(out, size, [&](uint8_t* to, size_t room) { return zip_source_read(source, to, room); });
+  const bool whole = read >= 0 && static_cast<uint64_t>(read) == size;
+  if (!whole) error = read < 0 ? zip_error_strerror(zip_source_error(source)) : "the entry holds less than its recorded size";
   zip_source_close(source);
   zip_source_free(source);
-  return total == size;
+  return whole;
 }
 
 // Reads a whole entry, decompressing and checking its CRC.
-bool ReadWhole(zip_t* archive, uint64_t index, uint64_t size, uint8_t* out, std::string& error) {
+bool ReadWhole(zip_t* archive, uint64_t index, uint64_t size, std::vector<uint8_t>& out, std::string& error) {
   zip_file_t* file = zip_fopen_index(archive, index, 0);
   if (!file) {
     error = zip_strerror(archive);
     return false;
   }
-  uint64_t total = 0;
-  while (total < size) {
-    zip_int64_t n = zip_fread(file, out + total, size - total);
-    if (n < 0) {
-      error = zip_file_strerror(file);
-      zip_fclose(file);
-      return false;
-    }
-    if (n == 0) break;
-    total += static_cast<uint64_t>(n);
+  const int64_t read = Append(out, size, [&](uint8_t* to, size_t room) { return zip_fread(file, to, room); });
+  if (read < 0) {
+    error = zip_file_strerror(file);
+    zip_fclose(file);
+    return false;
   }
+  const uint64_t total = static_cast<uint64_t>(read);
   // The CRC is checked when the read reaches the end, so read once more.
   uint8_t extra = 0;
   zip_int64_t tail = total == size ? zip_fread(file, &extra, 1) : 0;
@@ -266,19 +287,23 @@ bool ReadWhole(zip_t* archive, uint64_t index, uint64_t size, uint8_t* out, std:
 
 bool PackageArchive::ReadLocked(uint64_t index, uint64_t size, bool raw, std::vector<uint8_t>& out,
                                 std::string& error) const {
+  out.clear();
+  if (size > kMaxEntryBytes) {
+    error = "the entry declares " + Format::UInt(size) + " bytes; the bound is " + Format::UInt(kMaxEntryBytes);
+    return false;
+  }
   try {
-    out.resize(static_cast<size_t>(size));
-  } catch (const std::exception&) {  // a damaged size field
+    // A stored entry is read as two windows: libzip checks the CRC only of whole-entry
+    // reads, which costs several times the read itself. The package's own CRC (checked
+    // when it is downloaded) covers these bytes.
+    if (raw && size >= 2)
+      return ReadWindow(mZip, index, 0, size - 1, out, error) && ReadWindow(mZip, index, size - 1, 1, out, error);
+    return ReadWhole(mZip, index, size, out, error);
+  } catch (const std::bad_alloc&) {
+    out = {};
     error = "the entry is too large to load";
     return false;
   }
-  // A stored entry is read as two windows: libzip checks the CRC only of whole-entry
-  // reads, which costs several times the read itself. The package's own CRC (checked
-  // when it is downloaded) covers these bytes.
-  if (raw && size >= 2)
-    return ReadWindow(mZip, index, 0, size - 1, out.data(), error) &&
-           ReadWindow(mZip, index, size - 1, 1, out.data() + size - 1, error);
-  return ReadWhole(mZip, index, size, out.data(), error);
 }
 
 }  // namespace Engine

@@ -45,7 +45,13 @@ class PackageArchive {
   // A scene by its name (case kept) or its full path in any case.
   const SceneEntry* FindScene(const std::string& nameOrPath) const;
 
-  // The entry's bytes; false with the reason once closed or when the ZIP is damaged.
+  // No entry larger than this is read (1 GiB): far above any asset, far below what a
+  // damaged or hostile size field can claim.
+  static constexpr uint64_t kMaxEntryBytes = uint64_t{1} << 30;
+
+  // The entry's bytes; false with the reason once closed, when the ZIP is damaged or
+  // when the entry declares more than kMaxEntryBytes. Memory grows with the bytes
+  // really read, never to a declared size up front.
   bool Read(const Entry& entry, std::vector<uint8_t>& out, std::string& error) const;
   // Releases the ZIP; later reads fail.
   void Close();
