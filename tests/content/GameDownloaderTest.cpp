@@ -158,6 +158,26 @@ TEST_F(GameDownloaderTest, AnUpdateFetchesWhatChangedOrIsMissingAndDropsWhatWent
   EXPECT_TRUE(InstalledIs(2, v2));
 }
 
+// A package the new package manifest leaves out while the new content manifest
+// still lists it is the new version's as much as any: deleting it would leave that
+// version's assets without their package. It is fetched and stays.
+TEST_F(GameDownloaderTest, APackageOnlyTheNewContentManifestStillListsStays) {
+  const std::vector<FixturePackage> v1 = {{"game001/a", 3000, 1}, {"game001/x", 3000, 2}};
+  Install("Game001", 1, v1);
+  Publish("Game001", 2, {{"game001/a", 3000, 10}});
+  // Version 2's content manifest lists x too, as version 1 packed it.
+  const fs::path served = Served("Game001", 2);
+  nlohmann::json manifest = nlohmann::json::parse(ReadFile(served / Common::RESOURCES_MANIFEST_FILE_NAME));
+  const nlohmann::json old = nlohmann::json::parse(ReadFile(Game() / Common::RESOURCES_MANIFEST_FILE_NAME));
+  manifest["AssetBundles"]["game001/x"] = old["AssetBundles"]["game001/x"];
+  WriteFile(served / Common::RESOURCES_MANIFEST_FILE_NAME, manifest.dump());
+  WriteFile(served / "game001/x", ReadFile(Game() / "game001/x"));
+  GameDownloader* d = Download();
+  EXPECT_EQ(d->CurrentState, State::Completed);
+  EXPECT_TRUE(SameBytes(Game() / "game001/x", served / "game001/x"));
+  EXPECT_TRUE(PresentOnesMatch(Game(), *ManifestAt(Game())));
+}
+
 // A failed update leaves the installed version whole (manifests and packages:
 // what arrived waits in the cache folder), remembers what arrived, and the next
 // run fetches only the rest; a remembered package that no longer matches is
