@@ -126,11 +126,13 @@ bool Pump(lzma_stream& strm, std::FILE* in, TempOutput& out, uint64_t limit, uin
     }
     lzma_ret ret = lzma_code(&strm, action);
     size_t have = kBufferSize - strm.avail_out;
+    // Past the limit is the fault, whatever the decoder made of what follows: a
+    // dictionary held to the limit cannot reach further back.
+    if (have > limit - written) {
+      error = "unpacked data exceed " + Engine::Format::UInt(limit) + " bytes";
+      return false;
+    }
     if (strm.avail_out == 0 || ret == LZMA_STREAM_END) {
-      if (have > limit - written) {
-        error = "unpacked data exceed " + Engine::Format::UInt(limit) + " bytes";
-        return false;
-      }
       if (!out.Write(outBuf.get(), have, error)) return false;
       written += have;
       strm.next_out = outBuf.get();
@@ -227,11 +229,12 @@ bool CryptUtils::DecompressLZMA(const std::string& inFile, const std::string& ou
             Engine::Format::UInt(bound) + " allowed";
     return false;
   }
-  if (length != kUnknownLength) {
-    // No match reaches further back than the output is long.
-    uint64_t needed = std::max<uint64_t>(static_cast<uint64_t>(length), LZMA_DICT_SIZE_MIN);
-    if (options->dict_size > needed) options->dict_size = static_cast<uint32_t>(needed);
-  }
+  // No match reaches further back than the output is long: the declared length, or
+  // the bound on the output when the length is unknown (the header's dictionary size
+  // alone could ask for 4 GiB).
+  const uint64_t longest = length == kUnknownLength ? bound : static_cast<uint64_t>(length);
+  const uint64_t needed = std::max<uint64_t>(longest, LZMA_DICT_SIZE_MIN);
+  if (options->dict_size > needed) options->dict_size = static_cast<uint32_t>(needed);
   filters[0].id = LZMA_FILTER_LZMA1EXT;
   lzma_set_ext_size(*options, length == kUnknownLength ? UINT64_MAX : static_cast<uint64_t>(length));
   // Decoding stops at the declared length whatever follows it, end marker or not.

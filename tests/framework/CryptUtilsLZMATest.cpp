@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
+#include <sstream>
 
 #include "framework/CryptUtils.h"
 #include "tests/framework/ExternalTools.h"
@@ -37,6 +39,20 @@ std::string LittleEndian64(int64_t v) {
   std::string out(8, '\0');
   for (int i = 0; i < 8; ++i) out[i] = static_cast<char>((static_cast<uint64_t>(v) >> (8 * i)) & 0xFF);
   return out;
+}
+
+// The most address space this process has held so far (VmPeak), in bytes: a decoder
+// that sets up a large dictionary reserves it whether or not it is ever filled.
+int64_t PeakAddressSpace() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("VmPeak:", 0) == 0) {
+      std::istringstream fields(line.substr(7));
+      int64_t kib = 0;
+      fields >> kib;
+      return kib * 1024;
+    }
+  return 0;
 }
 
 const std::string kInputs[] = {
@@ -165,6 +181,20 @@ TEST_F(CryptUtilsLZMATest, ABadInputFailsAndLeavesTheOutputAsItWas) {
   // The exact bound is enough.
   auto out = mRoot / "exact.bin";
   EXPECT_TRUE(CryptUtils::DecompressFileLZMA(good.string(), out.string(), input.size()));
+  EXPECT_EQ(ReadFile(out), input);
+}
+
+TEST_F(CryptUtilsLZMATest, AnUnknownLengthDecodesWithADictionaryNoLargerThanTheOutputBound) {
+  const std::string input = WordText(200000, 9);
+  auto in = Put("in.bin", input);
+  std::string packed = Xz("--format=lzma -c " + Quote(in));
+  ASSERT_EQ(packed.substr(5, 8), std::string(8, '\xFF'));  // the length is unknown
+  packed.replace(1, 4, "\xFF\xFF\xFF\xFF");             // and the dictionary claims 4 GiB
+  auto file = Put("huge-dictionary.lzma", packed);
+  auto out = mRoot / "out.bin";
+  const int64_t before = PeakAddressSpace();
+  ASSERT_TRUE(CryptUtils::DecompressFileLZMA(file.string(), out.string(), input.size()));
+  EXPECT_LT(PeakAddressSpace() - before, int64_t{1} << 30);
   EXPECT_EQ(ReadFile(out), input);
 }
 
