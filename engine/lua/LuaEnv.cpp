@@ -10,7 +10,9 @@ LuaEnv::~LuaEnv() { Close(); }
 
 std::vector<LuaValue> LuaEnv::DoString(std::string_view text, const std::string& chunkName,
                                        const LuaTable& envTable) {
+  const std::string label = LuaTimeLimit::ChunkLabel(text);  // outlives the entry that points to it
   LuaEnvCore::Entry entry(mCore.get());
+  entry.SetLabel(label);
   lua_State* L = entry.State();
   if (!L) throw LuaError("the Lua environment is closed");
   if (envTable && envTable.State() != L) throw LuaError("the environment table belongs to another Lua environment");

@@ -1,7 +1,8 @@
 #pragma once
-// A Lua environment: one lua_State with the standard libraries, the CS table of
-// exported classes, IsNull(obj), print into the engine log, and the module
-// loaders of its host. Main thread only.
+// A Lua environment: one lua_State with the standard libraries as scripts may
+// have them (engine/lua/LuaSafeLibs.h), the time limits (LuaTimeLimit.h), the
+// CS table of exported classes, IsNull(obj), print into the engine log, and the
+// module loaders of its host. Main thread only.
 //
 //   Engine::Lua::LuaEnv env;
 //   env.AddLoader([](std::string& path) -> std::optional<std::string> { ... });
@@ -44,7 +45,8 @@ class LuaEnv {
   // Runs text as a chunk named chunkName (Lua shows it as [string "name"]; a
   // name starting with "@" or "=" reads as a file name). With envTable set, the
   // chunk reads and writes its globals there. Throws LuaError on a syntax or run
-  // error, and when the environment is closed.
+  // error, and when the environment is closed; LuaStopped when a time limit
+  // stopped it (named by the text's first line).
   std::vector<LuaValue> DoString(std::string_view text, const std::string& chunkName = "chunk",
                                  const LuaTable& envTable = LuaTable());
   // The same, catching every error.
@@ -69,7 +71,7 @@ class LuaEnv {
   LuaTable NewTable();
 
   // Loaders are tried in the order added, after package.preload and before the
-  // standard file searchers.
+  // Lua file searcher.
   void AddLoader(Loader loader);
 
   // Frees the state; references into it turn invalid. Asked from inside a call

@@ -5,6 +5,8 @@
 #include "engine/core/Log.h"
 #include "engine/lua/LuaClass.h"
 #include "engine/lua/LuaError.h"
+#include "engine/lua/LuaSafeLibs.h"
+#include "engine/lua/LuaTimeLimit.h"
 
 namespace Engine::Lua {
 namespace {
@@ -76,7 +78,7 @@ std::shared_ptr<LuaEnvCore> LuaEnvCore::Open() {
   lua_atpanic(L, &Panic);
   lua_setwarnf(L, &LuaEnvCore::Warn, core.get());
   Protected(L, [&](lua_State* S) {
-    luaL_openlibs(S);
+    OpenSafeLibs(S);
 
     lua_newtable(S);  // one userdata per C++ object, dropped once Lua forgets it
     lua_newtable(S);
@@ -101,6 +103,7 @@ std::shared_ptr<LuaEnvCore> LuaEnvCore::Open() {
     lua_register(S, "print", &Print);
     lua_register(S, "typeof", &TypeOf);
   });
+  LuaTimeLimit::Install(L);
   return core;
 }
 
@@ -125,6 +128,7 @@ void LuaEnvCore::FinishPendingClose() {
 void LuaEnvCore::CloseNow() {
   if (!mL || mClosing) return;
   mClosing = true;
+  mCall.Begin();  // finalizers run by the close get a time of their own
   // Handlers this environment added to engine events must not outlive it.
   auto subscriptions = std::move(mSubscriptions);
   mSubscriptions.clear();
@@ -175,6 +179,7 @@ void LuaEnvCore::ThrowCallError(lua_State* L, int handler) {
   lua_settop(L, handler - 1);
   std::string message, traceback;
   SplitTraceback(full, message, traceback);
+  if (Of(L).mCall.stop != LuaTimeLimit::Stop::None) throw LuaStopped(message, traceback);
   throw LuaError(message, traceback);
 }
 

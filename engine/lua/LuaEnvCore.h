@@ -11,6 +11,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/lua/LuaTimeLimit.h"
+
 namespace Engine {
 struct TypeInfo;
 }
@@ -38,18 +40,26 @@ class LuaEnvCore : public std::enable_shared_from_this<LuaEnvCore> {
 
   // Held by every C++ entry into Lua, so that a close asked from inside a call
   // waits for the call to return instead of freeing the running state (the core
-  // keeps itself alive until then). Null is allowed: State() answers null.
+  // keeps itself alive until then). The outermost entry is one call for the
+  // time limit. Null is allowed: State() answers null.
   class Entry {
    public:
     explicit Entry(LuaEnvCore* core) : mCore(core) {
-      if (mCore) ++mCore->mDepth;
+      if (mCore && mCore->mDepth++ == 0) mCore->mCall.Begin();
     }
     ~Entry() {
-      if (mCore && --mCore->mDepth == 0 && mCore->mClosePending) mCore->FinishPendingClose();
+      if (!mCore || --mCore->mDepth != 0) return;
+      mCore->mCall.label = nullptr;
+      if (mCore->mClosePending) mCore->FinishPendingClose();
     }
     Entry(const Entry&) = delete;
     Entry& operator=(const Entry&) = delete;
     lua_State* State() const { return mCore ? mCore->State() : nullptr; }
+    // Names the call in a time-limit stop; only the outermost entry's counts,
+    // and the text must outlive the entry.
+    void SetLabel(const std::string& label) const {
+      if (mCore && mCore->mDepth == 1) mCore->mCall.label = &label;
+    }
 
    private:
     LuaEnvCore* mCore;
@@ -99,6 +109,8 @@ class LuaEnvCore : public std::enable_shared_from_this<LuaEnvCore> {
   int mObjectCache = LUA_NOREF;  // light key -> userdata, weak values: one userdata per object
   int mBoundMeta = LUA_NOREF;    // metatable of bound C++ callables
   int mRoot = LUA_NOREF;         // the CS table
+  // The call running now, for the time-limit hook.
+  LuaTimeLimit::Call mCall;
 
  private:
   LuaEnvCore() = default;

@@ -20,6 +20,18 @@ class AppFolders {
   static std::string temporaryCachePath();   // dataDir + "/cache"
   static std::string temporaryPath();        // dataDir + "/tmp"
   static std::string settingsStorePath();    // dataDir + "/prefs.sqlite"
+
+  // The absolute path with every link followed (a link to nowhere too: a file
+  // made through it lands where it points) and "." and ".." taken out; parts
+  // that do not exist yet are appended as they are. No trailing separator;
+  // empty when the path cannot be resolved.
+  static std::string ResolvePath(const std::string& path);
+
+  enum class Access { Read, Write };
+  // Whether untrusted code (scripts) may reach the path: resolved, it is the
+  // writable, cache or temporary folder or lies inside one, or, for reading
+  // only, inside the shipped data. False before Configure.
+  static bool MayAccess(const std::string& path, Access access);
 };
 
 }  // namespace Engine

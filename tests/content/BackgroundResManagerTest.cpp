@@ -656,7 +656,8 @@ std::string CheckCommand(int v, int files, const std::string& report) {
 TEST_F(BackgroundResManagerTest, AStopAtAnyPointNeverTearsTheTaskFileNorRunsACommandEarly) {
   constexpr int kVersions = 10, kFiles = 80;
   for (int v = 1; v <= kVersions; ++v) Publish("fix" + Engine::Format::Int(v) + ".zip", Version(v, kFiles));
-  const std::string report = (mRoot / "report.txt").string();
+  // In the app's folders: the commands' Lua may write nowhere else.
+  const std::string report = (mDataDir / "cache" / "report.txt").string();
 
   // One app run: the start-up deploy, then the catalogue's next hot-fix and a pass.
   // True once every version is in place.

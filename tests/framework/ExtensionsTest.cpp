@@ -256,6 +256,9 @@ TEST_F(ExtensionsTest, IntersectionIsNotClamped) {
 
 TEST_F(ExtensionsTest, SandboxHoldsTheWritableCacheAndTemporaryFoldersOnly) {
   fs::create_directory_symlink(mRoot, Writable() / "link-out");
+  // Links to nothing yet: what is made through them lands where they point.
+  fs::create_symlink(mRoot / "nowhere" / "x", Writable() / "dangling-out");
+  fs::create_symlink(Writable() / "not-yet", Writable() / "dangling-in");
   const std::vector<std::pair<std::string, bool>> cases = {
       {AppFolders::persistentDataPath(), true},
       {AppFolders::persistentDataPath() + "/", true},
@@ -269,6 +272,9 @@ TEST_F(ExtensionsTest, SandboxHoldsTheWritableCacheAndTemporaryFoldersOnly) {
       {AppFolders::streamingAssetsPath(), false},
       {(Writable() / "link-out").string(), false},
       {(Writable() / "link-out/data/files").string(), true},  // resolves back inside
+      {(Writable() / "dangling-out").string(), false},
+      {(Writable() / "dangling-out/below").string(), false},
+      {(Writable() / "dangling-in").string(), true},
       {"/etc", false},
       {"", false},
   };
