@@ -2,7 +2,11 @@
 
 namespace Engine {
 
-const std::string& ConsolePage() {
+namespace {
+constexpr const char* kTokenMark = "@TOKEN@";
+}  // namespace
+
+std::string ConsolePage(const std::string& token) {
   static const std::string page = R"HTML(<!DOCTYPE html>
 <html lang="en">
 <head>
@@ -14,9 +18,11 @@ body { font-family: monospace; margin: 0; display: flex; flex-direction: column;
 .Warning { color: #fc3; } .Error { color: #f66; } .answer { color: #6cf; }
 form { display: flex; gap: 4px; padding: 4px; }
 textarea { flex: 1; height: 4em; }
+#token { padding: 2px 8px; background: #333; color: #aaa; }
 </style>
 </head>
 <body>
+<div id="token">Console token: @TOKEN@</div>
 <div id="log"></div>
 <form id="run">
 <select id="runner">
@@ -28,6 +34,7 @@ textarea { flex: 1; height: 4em; }
 </form>
 <script>
 "use strict";
+const token = "@TOKEN@";
 const log = document.getElementById("log");
 let last = 0;
 function show(text, cls) {
@@ -41,7 +48,7 @@ function show(text, cls) {
 }
 async function poll() {
   try {
-    const r = await fetch("/log?after=" + last);
+    const r = await fetch("/log?after=" + last, {headers: {"X-Console-Token": token}});
     if (r.ok) {
       const data = await r.json();
       for (const e of data.entries) show("[" + e.level + "] " + e.message, e.level);
@@ -56,7 +63,8 @@ async function run(ev) {
   const runner = document.getElementById("runner").value;
   try {
     const r = await fetch("/run?runner=" + runner, {method: "POST", body: text,
-                          headers: {"X-Console-Request": "1", "Content-Type": "text/plain; charset=utf-8"}});
+                          headers: {"X-Console-Request": "1", "X-Console-Token": token,
+                                    "Content-Type": "text/plain; charset=utf-8"}});
     show("> " + (await r.text()), "answer");
   } catch (e) {
     show("> " + e, "Error");
@@ -71,7 +79,10 @@ poll();
 </body>
 </html>
 )HTML";
-  return page;
+  std::string out = page;
+  for (size_t at = out.find(kTokenMark); at != std::string::npos; at = out.find(kTokenMark, at + token.size()))
+    out.replace(at, std::char_traits<char>::length(kTokenMark), token);
+  return out;
 }
 
 }  // namespace Engine

@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
+#include <random>
 #include <thread>
 #include <utility>
 
@@ -22,27 +23,49 @@ namespace Engine {
 namespace {
 
 constexpr const char* kRequestHeader = "X-Console-Request";
+constexpr const char* kTokenHeader = "X-Console-Token";
+constexpr const char* kTokenParam = "token";
 constexpr size_t kMaxTextBytes = 64 * 1024;
+constexpr int kTokenWords = 4;  // 128 bits
 
 // One text on its way from a request to a runner and back.
 struct RunJob {
   std::string text;
   std::string runner;  // "main", "other", or "" for a command line
   uint64_t session = 0;
-  bool done = false;       // guarded by the core's mutex
-  bool cancelled = false;  // the request gave up waiting
+  bool started = false;    // guarded by the core's mutex, as are the three below
+  bool done = false;
+  bool abandoned = false;  // the request answered without waiting for the end
   int status = 200;
   std::string answer;
 };
+
+// A new secret for each start, from the kernel's random source.
+std::string NewToken() {
+  std::random_device source("/dev/urandom");
+  std::string token;
+  for (int i = 0; i < kTokenWords; ++i) token += Format::Hex(source(), 8);
+  return token;
+}
+
+// Compares in time independent of where the texts differ.
+bool SameToken(const std::string& given, const std::string& token) {
+  if (token.empty() || given.size() != token.size()) return false;
+  unsigned char diff = 0;
+  for (size_t i = 0; i < token.size(); ++i) diff |= static_cast<unsigned char>(given[i] ^ token[i]);
+  return diff == 0;
+}
 
 // State shared by the main thread, the listener's threads and the log callback.
 struct ConsoleCore {
   std::mutex mutex;
   std::condition_variable changed;
-  bool accepting = false;  // guarded by mutex, as are the two below
+  bool accepting = false;  // guarded by mutex, as are the five below
   bool stopping = false;
   uint64_t session = 0;    // +1 at every stop, so older texts never run
   int waiting = 0;         // requests waiting for the main thread
+  std::string token;       // this start's secret
+  std::chrono::milliseconds answerTimeout{std::chrono::seconds(DebugConsole::kRunTimeoutSeconds)};
   std::atomic<bool> logging{false};
   ConsoleLogBuffer log;
 
@@ -50,29 +73,35 @@ struct ConsoleCore {
   DebugConsole::Runner mainRunner, otherRunner;
   std::string filterKey;
 
+  bool TokenMatches(const std::string& given) {
+    std::lock_guard<std::mutex> lock(mutex);
+    return SameToken(given, token);
+  }
+
   void Finish(RunJob& job, int status, std::string answer) {
+    bool abandoned = false;
     {
       std::lock_guard<std::mutex> lock(mutex);
       job.status = status;
-      job.answer = std::move(answer);
+      job.answer = answer;
       job.done = true;
+      abandoned = job.abandoned;
     }
     changed.notify_all();
+    // Nobody waits for it any more: the log is where it can still be read.
+    if (abandoned) Log::Info("DebugConsole: answer after its request stopped waiting: " + answer);
   }
 
   // On the main thread, at the start of a frame.
   void Run(RunJob& job) {
+    bool off = false;
     {
       std::lock_guard<std::mutex> lock(mutex);
-      if (job.cancelled) return;
-      if (!accepting || job.session != session) {
-        // Switched off since the text arrived: it never runs.
-        job.status = 503;
-        job.answer = "The console is off";
-        job.done = true;
-        return;
-      }
+      // Switched off since the text arrived: it never runs.
+      off = !accepting || job.session != session;
+      job.started = !off;
     }
+    if (off) return Finish(job, 503, "The console is off");
     std::string text = job.text;
     const DebugConsole::Runner* runner = job.runner == "other" ? &otherRunner : &mainRunner;
     if (job.runner.empty()) {
@@ -133,6 +162,13 @@ class ConsoleService : public RuntimeService {
     }
     auto server = std::make_unique<httplib::Server>();
     Configure(*server);
+    std::string token;
+    try {
+      token = NewToken();
+    } catch (const std::exception& e) {
+      Log::Error(std::string("DebugConsole.StartServer: no random source for the token: ") + e.what());
+      return false;
+    }
     int bound = port == 0 ? server->bind_to_any_port(address) : (server->bind_to_port(address, port) ? port : -1);
     if (bound < 0) {
       Log::Error("DebugConsole.StartServer: cannot listen on " + address + " port " + Format::Int(port));
@@ -141,6 +177,7 @@ class ConsoleService : public RuntimeService {
     {
       std::lock_guard<std::mutex> lock(mCore->mutex);
       mCore->accepting = true;
+      mCore->token = token;
     }
     if (logCallback) {
       mCore->log.Clear();
@@ -159,7 +196,10 @@ class ConsoleService : public RuntimeService {
     mPort = bound;
     mRequestedPort = port;
     mBoundAddress = address;
-    Log::Info("DebugConsole: listening on " + address + " port " + Format::Int(bound));
+    // The one line that shows the token: whoever reads the app's log may use the console.
+    const std::string host = address.find(':') != std::string::npos ? "[" + address + "]" : address;
+    Log::Info("DebugConsole: listening on " + address + " port " + Format::Int(bound) + " with token " + token +
+              ": http://" + host + ":" + Format::Int(bound) + "/?" + kTokenParam + "=" + token);
     return true;
   }
 
@@ -178,6 +218,7 @@ class ConsoleService : public RuntimeService {
     {
       std::lock_guard<std::mutex> lock(mCore->mutex);
       mCore->stopping = false;
+      mCore->token.clear();
     }
     if (mLogId != 0) {
       Log::Unsubscribe(mLogId);
@@ -208,14 +249,31 @@ class ConsoleService : public RuntimeService {
     // Short keep-alive: a stop waits for idle connections to close.
     server.set_keep_alive_max_count(1);
     server.set_keep_alive_timeout(1);
-    server.set_default_headers({{"Cache-Control", "no-store"}, {"X-Content-Type-Options", "nosniff"}});
-    server.set_pre_routing_handler([](const httplib::Request& req, httplib::Response& res) {
-      if (HostAllowed(req.get_header_value("Host"))) return httplib::Server::HandlerResponse::Unhandled;
-      Answer(res, 403, "Host not allowed");
+    // The page's address carries the token: it must not travel on as a referrer.
+    server.set_default_headers({{"Cache-Control", "no-store"},
+                                {"X-Content-Type-Options", "nosniff"},
+                                {"Referrer-Policy", "no-referrer"}});
+    server.set_pre_routing_handler([core](const httplib::Request& req, httplib::Response& res) {
+      if (!HostAllowed(req.get_header_value("Host"))) {
+        Answer(res, 403, "Host not allowed");
+        return httplib::Server::HandlerResponse::Handled;
+      }
+      // Every path needs the token: the page and the log show it, so reading
+      // them must take it too.
+      const std::string given =
+          req.has_header(kTokenHeader) ? req.get_header_value(kTokenHeader) : req.get_param_value(kTokenParam);
+      if (core->TokenMatches(given)) return httplib::Server::HandlerResponse::Unhandled;
+      Answer(res, 403,
+             "Missing or wrong console token: open the address in the log line where the console says it listens");
       return httplib::Server::HandlerResponse::Handled;
     });
-    server.Get("/", [](const httplib::Request&, httplib::Response& res) {
-      res.set_content(ConsolePage(), "text/html; charset=utf-8");
+    server.Get("/", [core](const httplib::Request&, httplib::Response& res) {
+      std::string token;
+      {
+        std::lock_guard<std::mutex> lock(core->mutex);
+        token = core->token;
+      }
+      res.set_content(ConsolePage(token), "text/html; charset=utf-8");
     });
     server.Get("/log", [core](const httplib::Request& req, httplib::Response& res) {
       long long after = 0;
@@ -244,13 +302,19 @@ class ConsoleService : public RuntimeService {
       lock.unlock();
       rt->Post([core, job] { core->Run(*job); });
       lock.lock();
-      core->changed.wait_for(lock, std::chrono::seconds(DebugConsole::kRunTimeoutSeconds),
-                             [&] { return job->done || core->stopping; });
+      core->changed.wait_for(lock, core->answerTimeout, [&] { return job->done || core->stopping; });
       --core->waiting;
       if (job->done) return Answer(res, job->status, job->answer);
-      job->cancelled = true;
-      if (core->stopping) return Answer(res, 503, "The console stopped before the text's answer came");
-      Answer(res, 504, "The main thread did not take the text in time; it will not run");
+      job->abandoned = true;
+      if (core->stopping) {
+        if (job->started) return Answer(res, 503, "The console stopped while the text ran; its answer goes to the log");
+        return Answer(res, 503, "The console stopped before the text's answer came");
+      }
+      // Still on its way: it runs (or runs on) and answers in the log.
+      if (job->started)
+        return Answer(res, 202, "RUNNING: the text is still running on the main thread; its answer goes to the log");
+      Answer(res, 202,
+             "QUEUED: the main thread has not taken the text yet; it runs when it does, and its answer goes to the log");
     });
   }
 
@@ -292,6 +356,12 @@ int DebugConsole::waitingCount() {
   ConsoleCore& core = Service().core();
   std::lock_guard<std::mutex> lock(core.mutex);
   return core.waiting;
+}
+
+void DebugConsole::SetAnswerTimeout(std::chrono::milliseconds timeout) {
+  ConsoleCore& core = Service().core();
+  std::lock_guard<std::mutex> lock(core.mutex);
+  core.answerTimeout = timeout;
 }
 
 void DebugConsole::RegisterLuaRunners(Runner mainRunner, Runner otherRunner, const std::string& filterKey) {

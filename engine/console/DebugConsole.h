@@ -1,4 +1,5 @@
 #pragma once
+#include <chrono>
 #include <functional>
 #include <string>
 
@@ -15,11 +16,17 @@ namespace Engine {
 // a command line that must begin with the filter key; the rest goes to the main
 // runner. POST /run needs the header "X-Console-Request" (pages of other sites
 // cannot send it), and a Host header must be an address or "localhost".
+//
+// Each start makes a random token (128 bits, hex), shown only in the log line
+// that says where the console listens and on the page. Every request carries
+// it, as the header "X-Console-Token" or the query parameter "token"; a
+// missing or wrong one is answered 403 and runs nothing.
 class DebugConsole {
  public:
   static constexpr int kDefaultPort = 55055;
   static constexpr const char* kDefaultAddress = "127.0.0.1";
-  // How long a request waits for the main thread before it answers 504.
+  // How long a request waits for its text's answer before it says where the
+  // text is (queued or running; it answers in the log when it ends).
   static constexpr int kRunTimeoutSeconds = 30;
 
   using Runner = std::function<std::string(const std::string& text)>;
@@ -41,6 +48,9 @@ class DebugConsole {
   static int port();  // the bound port while running, else 0
   // Requests whose text waits for the main thread (or for its runner's answer).
   static int waitingCount();
+
+  // Replaces kRunTimeoutSeconds (kept across stops and starts; tests shorten it).
+  static void SetAnswerTimeout(std::chrono::milliseconds timeout);
 
   // Replaces the runners and the filter key (kept across stops and starts).
   // A missing runner answers 503 to the text meant for it.

@@ -60,11 +60,28 @@ class DebugConsoleTest : public ArboTest::TestEngine {
     return c;
   }
 
-  Reply Get(const std::string& path, const httplib::Headers& headers = {}) { return From(Client().Get(path, headers)); }
+  // The token of the newest start, as its log line shows it.
+  std::string Token() const {
+    const std::string mark = " with token ";
+    std::string token;
+    for (const std::string& line : LogOf(Engine::LogLevel::Info))
+      if (line.rfind("DebugConsole: listening on", 0) == 0 && line.find(mark) != std::string::npos)
+        token = line.substr(line.find(mark) + mark.size(), 32);
+    return token;
+  }
+  httplib::Headers WithToken(httplib::Headers headers) const {
+    headers.emplace("X-Console-Token", Token());
+    return headers;
+  }
+
+  Reply Get(const std::string& path, const httplib::Headers& headers = {}) {
+    return From(Client().Get(path, WithToken(headers)));
+  }
 
   // Posts on a worker while the main thread steps frames, as the runner does.
   Reply RunText(const std::string& query, const std::string& body,
-                httplib::Headers headers = {{"X-Console-Request", "1"}}) {
+                httplib::Headers headers = {{"X-Console-Request", "1"}}, bool withToken = true) {
+    if (withToken) headers = WithToken(headers);
     int port = DebugConsole::port();
     auto reply = std::async(std::launch::async, [=] {
       httplib::Client c("127.0.0.1", port);
@@ -118,6 +135,9 @@ TEST_F(DebugConsoleTest, ServesItsPageWhileRunningAndNothingAfterStop) {
   EXPECT_EQ(page.contentType, "text/html; charset=utf-8");
   EXPECT_NE(page.body.find("<textarea"), std::string::npos);
   EXPECT_NE(page.body.find("/log?after="), std::string::npos);
+  // The page shows its token and sends it with what it asks.
+  EXPECT_NE(page.body.find("Console token: " + Token()), std::string::npos);
+  EXPECT_NE(page.body.find("\"X-Console-Token\": token"), std::string::npos);
   EXPECT_EQ(Get("/nothing").status, 404);
 
   // The same start again changes nothing.
@@ -257,9 +277,10 @@ TEST_F(DebugConsoleTest, MissingOrFailingRunnersAnswerErrors) {
 TEST_F(DebugConsoleTest, TextThatArrivedBeforeAStopNeverRuns) {
   StartOnFreePort();
   int port = DebugConsole::port();
-  auto reply = std::async(std::launch::async, [port] {
+  const httplib::Headers headers = WithToken({{"X-Console-Request", "1"}});
+  auto reply = std::async(std::launch::async, [port, headers] {
     httplib::Client c("127.0.0.1", port);
-    return From(c.Post("/run?runner=main", {{"X-Console-Request", "1"}}, "late()", "text/plain"));
+    return From(c.Post("/run?runner=main", headers, "late()", "text/plain"));
   });
   ASSERT_TRUE(WaitForWaitingTexts(1));  // posted to the main thread, not run: no frame yet
   DebugConsole::StopServer();
@@ -292,6 +313,101 @@ TEST_F(DebugConsoleTest, TheRuntimesEndStopsTheConsole) {
   mRuntime.reset();
   EXPECT_EQ(From(httplib::Client("127.0.0.1", port).Get("/")).status, 0);
   EXPECT_FALSE(DebugConsole::IsRunning());
+}
+
+}  // namespace
+
+namespace {
+
+// A text posted on a worker; its answer is read once the test has stepped what it wants.
+std::future<Reply> PostLater(int port, const httplib::Headers& headers, const std::string& text) {
+  return std::async(std::launch::async, [=] {
+    httplib::Client c("127.0.0.1", port);
+    c.set_read_timeout(std::chrono::seconds(60));
+    return From(c.Post("/run?runner=main", headers, text, "text/plain"));
+  });
+}
+
+TEST_F(DebugConsoleTest, EveryRequestNeedsThisStartsToken) {
+  StartOnFreePort();
+  const std::string token = Token();
+  ASSERT_EQ(token.size(), 32u);
+  EXPECT_EQ(token.find_first_not_of("0123456789ABCDEF"), std::string::npos) << token;
+  // The log line where the console says it started is the one line that shows it.
+  EXPECT_EQ(LogCount(token), 1);
+
+  const std::string wrong = std::string(31, '0') + (token.back() == '0' ? "1" : "0");
+  struct Case {
+    std::string what;
+    httplib::Headers headers;  // besides X-Console-Request
+    std::string query;
+    int status;
+  };
+  const std::vector<Case> cases = {
+      {"no token", {}, "", 403},
+      {"wrong token", {{"X-Console-Token", wrong}}, "", 403},
+      {"cut token", {{"X-Console-Token", token.substr(0, 31)}}, "", 403},
+      {"wrong token in the query", {}, "&token=" + wrong, 403},
+      {"token", {{"X-Console-Token", token}}, "", 200},
+      {"token in the query", {}, "&token=" + token, 200},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    mainTexts.clear();
+    httplib::Headers headers = c.headers;
+    headers.emplace("X-Console-Request", "1");
+    Reply run = RunText("?runner=main" + c.query, "print(1)", headers, false);
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(mainTexts.size(), c.status == 200 ? 1u : 0u);  // nothing runs without it
+    for (const char* path : {"/", "/log"}) {
+      auto got = From(httplib::Client("127.0.0.1", DebugConsole::port())
+                          .Get(std::string(path) + "?after=0" + c.query, c.headers));
+      EXPECT_EQ(got.status, c.status) << path;
+      if (c.status == 403) {
+        EXPECT_EQ(got.body.find(token), std::string::npos) << path;
+      }
+    }
+  }
+  EXPECT_EQ(LogCount(token), 1);
+
+  // A new start, a new token; the old one opens nothing.
+  DebugConsole::StopServer();
+  StartOnFreePort();
+  EXPECT_NE(Token(), token);
+  EXPECT_EQ(From(Client().Get("/", {{"X-Console-Token", token}})).status, 403);
+  EXPECT_EQ(Get("/").status, 200);
+}
+
+TEST_F(DebugConsoleTest, ATextStillRunningWhenTheWaitEndsIsSaidToBeRunning) {
+  StartOnFreePort();
+  DebugConsole::SetAnswerTimeout(std::chrono::milliseconds(100));
+  DebugConsole::RegisterLuaRunners(
+      [this](const std::string& text) {
+        mainTexts.push_back(text);
+        std::this_thread::sleep_for(std::chrono::milliseconds(600));  // the main thread is busy with it
+        return std::string("DONE");
+      },
+      nullptr, "LUA:");
+  Reply r = RunText("?runner=main", "long()");
+  EXPECT_EQ(r.status, 202);
+  EXPECT_EQ(r.body, "RUNNING: the text is still running on the main thread; its answer goes to the log");
+  EXPECT_EQ(mainTexts, std::vector<std::string>{"long()"});
+  EXPECT_TRUE(LogContains("DebugConsole: answer after its request stopped waiting: DONE"));
+}
+
+TEST_F(DebugConsoleTest, ATextNotYetTakenWhenTheWaitEndsStaysQueuedAndRuns) {
+  StartOnFreePort();
+  DebugConsole::SetAnswerTimeout(std::chrono::milliseconds(100));
+  auto reply = PostLater(DebugConsole::port(), WithToken({{"X-Console-Request", "1"}}), "later()");
+  Reply r = reply.get();  // no frame steps meanwhile
+  EXPECT_EQ(r.status, 202);
+  EXPECT_EQ(r.body,
+            "QUEUED: the main thread has not taken the text yet; it runs when it does, and its answer goes to the log");
+  EXPECT_TRUE(mainTexts.empty());
+  Step();
+  EXPECT_EQ(mainTexts, std::vector<std::string>{"later()"});
+  EXPECT_TRUE(LogContains("DebugConsole: answer after its request stopped waiting: DONE"));
+  EXPECT_EQ(DebugConsole::waitingCount(), 0);
 }
 
 }  // namespace
