@@ -23,6 +23,7 @@
 #include "engine/core/Scene.h"
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
+#include "engine/lua/LuaTimeLimit.h"
 #include "engine/native/NativeBridge.h"
 #include "engine/native/SimulatedPlugin.h"
 #include "engine/storage/AppFolders.h"
@@ -61,6 +62,7 @@ std::string ReadText(const fs::path& p) {
 Runner::Runner(RunOptions options) : mOptions(std::move(options)) {}
 
 Runner::~Runner() {
+  if (mOptions.maxSeconds >= 0) Engine::Lua::LuaTimeLimit::ClearRunDeadline();
   mRuntime.reset();
   if (!mOptions.server.empty()) {
     MainApp::SummaryModel::PRODUCTION_SERVER = mSavedProductionServer;
@@ -287,6 +289,9 @@ bool Runner::Start(std::string& error) {
     error = "the run has started already";
     return false;
   }
+  // Virtual time runs ahead of the wall clock, except while Lua never returns:
+  // the wall clock is the bound that holds then.
+  if (mOptions.maxSeconds >= 0) Engine::Lua::LuaTimeLimit::SetRunDeadline(mOptions.maxSeconds);
   if (!Boot(error)) return false;
   mStarted = true;
   std::stable_sort(mOptions.events.begin(), mOptions.events.end(),
@@ -297,7 +302,7 @@ bool Runner::Start(std::string& error) {
 }
 
 bool Runner::Step() {
-  if (!mStarted || mRuntime->HasQuit()) return false;
+  if (!mStarted || mRuntime->HasQuit() || Engine::Lua::LuaTimeLimit::RunDeadlineReached()) return false;
   const int frame = Engine::Time::frameCount() + 1;  // the frame about to run
   if (mOptions.maxFrames >= 0 && frame > mOptions.maxFrames) return false;
   if (mOptions.maxSeconds >= 0 && Engine::Time::unscaledTimeAsDouble() >= mOptions.maxSeconds - 1e-9) return false;
@@ -322,6 +327,9 @@ int Runner::Finish() {
   if (!mStarted) return 2;
   const int code = mRuntime->HasQuit() ? mRuntime->ExitCode() : 0;
   Engine::PlayerPrefs::SaveOnQuit();
+  if (Engine::Lua::LuaTimeLimit::RunDeadlineReached())
+    Engine::Log::Warning("Run stopped at its time limit of " + Engine::Format::Double(mOptions.maxSeconds) +
+                         " s of wall-clock time: Lua was still running");
   Engine::Log::Info("Run ended at frame " + Engine::Format::Int(Engine::Time::frameCount()) + " with exit code " +
                     Engine::Format::Int(code));
   return code;

@@ -17,7 +17,8 @@ struct RunOptions {
   std::string appDir;
   std::string dataDir;      // empty: APPDIR/.arbo-data
   int maxFrames = -1;       // stop after this many frames (-1: no limit)
-  double maxSeconds = -1;   // stop after this much virtual time (-1: no limit)
+  double maxSeconds = -1;   // stop after this much virtual time, or when Lua still runs after as
+                            // much wall-clock time (-1: no limit)
   bool realtime = false;    // pace frames on the wall clock
   bool quiet = false;       // do not print the log
   std::string server;       // catalogue server base (no trailing "/"); empty: the app's settings

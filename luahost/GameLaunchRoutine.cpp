@@ -32,12 +32,14 @@ const Sequence kLogSwitcherDefault = {CommandPosEnum::Right, CommandPosEnum::Lef
 const Sequence kConsoleSwitcher = {CommandPosEnum::Bottom, CommandPosEnum::LeftTop, CommandPosEnum::Bottom,
                                    CommandPosEnum::LeftTop, CommandPosEnum::Right};
 
-void RunInContainer(const std::string& text) {
-  if (XLuaManagerMain* host = XLuaManagerMain::Instance()) host->SafeDoString(text, true);
+XLuaHost::RunResult RunInContainer(const std::string& text) {
+  XLuaManagerMain* host = XLuaManagerMain::Instance();
+  return host ? host->SafeDoString(text, true) : XLuaHost::RunResult();
 }
 
-void RunInSubGame(const std::string& text) {
-  if (XLuaManager* host = XLuaManager::Instance()) host->SafeDoString(text, true);
+XLuaHost::RunResult RunInSubGame(const std::string& text) {
+  XLuaManager* host = XLuaManager::Instance();
+  return host ? host->SafeDoString(text, true) : XLuaHost::RunResult();
 }
 
 void SwitchConsole(bool on, bool withLua) {
@@ -48,17 +50,10 @@ void SwitchConsole(bool on, bool withLua) {
     Engine::DebugConsole::StopServer();
   }
   if (!withLua) return;
-  // A runner answers "DONE" also when its text failed: the failure is logged.
+  // The answer says how the text ended; a failure is logged with its stack too.
   Engine::DebugConsole::RegisterLuaRunners(
-      [](const std::string& text) {
-        RunInContainer(text);
-        return std::string("DONE");
-      },
-      [](const std::string& text) {
-        RunInSubGame(text);
-        return std::string("DONE");
-      },
-      "LUA:");
+      [](const std::string& text) { return XLuaHost::ConsoleAnswer(RunInContainer(text)); },
+      [](const std::string& text) { return XLuaHost::ConsoleAnswer(RunInSubGame(text)); }, "LUA:");
 }
 
 }  // namespace
@@ -90,7 +85,7 @@ Engine::Routine Run(Options options) {
   });
   co_await launched;
 
-  if (options.withLua) TAVRO::BackgroundResManager::SetLuaExecutor(&RunInContainer);
+  if (options.withLua) TAVRO::BackgroundResManager::SetLuaExecutor([](const std::string& text) { RunInContainer(text); });
   Engine::Routine deployed = TAVRO::BackgroundResManager::CheckTaskFinished();
   co_await deployed;
 

@@ -5,6 +5,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
+#include "engine/lua/LuaTimeLimit.h"
 
 namespace {
 
@@ -23,12 +24,17 @@ LuaFunction FetchGlobal(Engine::Lua::LuaEnv& env, const char* name) {
   return {};
 }
 
-// A failing function is logged and stays, to be called again next time.
+// A failing function is logged and stays, to be called again next time. One
+// stopped by a time limit goes: called again it would hold every frame as long.
 template <class... A>
-void CallLogged(const LuaFunction& fn, const char* prefix, A... args) {
+void CallLogged(LuaFunction& fn, const char* name, const char* prefix, A... args) {
   if (!fn) return;
   try {
     fn.Invoke<void>(args...);
+  } catch (const Engine::Lua::LuaStopped& e) {
+    Engine::Log::Error(std::string(prefix) + e.Message() + "\n" + e.Traceback());
+    Engine::Log::Warning(std::string("LuaUpdater: ") + name + " was stopped by a time limit and is not called again");
+    fn.Reset();
   } catch (const Engine::Lua::LuaError& e) {
     Engine::Log::Error(std::string(prefix) + e.Message() + "\n" + e.Traceback());
   }
@@ -56,11 +62,11 @@ void LuaUpdater::OnDispose() {
 }
 
 void LuaUpdater::Update() {
-  CallLogged(luaUpdate, "luaUpdate err : ", Engine::Time::deltaTime(), Engine::Time::unscaledDeltaTime());
+  CallLogged(luaUpdate, "Update", "luaUpdate err : ", Engine::Time::deltaTime(), Engine::Time::unscaledDeltaTime());
 }
 
-void LuaUpdater::LateUpdate() { CallLogged(luaLateUpdate, "luaLateUpdate err : "); }
+void LuaUpdater::LateUpdate() { CallLogged(luaLateUpdate, "LateUpdate", "luaLateUpdate err : "); }
 
-void LuaUpdater::FixedUpdate() { CallLogged(luaFixedUpdate, "luaFixedUpdate err : ", Engine::Time::fixedDeltaTime()); }
+void LuaUpdater::FixedUpdate() { CallLogged(luaFixedUpdate, "FixedUpdate", "luaFixedUpdate err : ", Engine::Time::fixedDeltaTime()); }
 
 void LuaUpdater::OnDestroy() { OnDispose(); }

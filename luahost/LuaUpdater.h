@@ -1,6 +1,8 @@
 #pragma once
 // Calls the global Lua functions "Update", "LateUpdate" and "FixedUpdate" of a
-// host's environment, as they were when the host fetched them.
+// host's environment, as they were when the host fetched them. An error is
+// logged and the function stays; one stopped by a time limit is logged and
+// forgotten.
 #include "engine/lua/LuaEnv.h"
 #include "engine/routine/MonoBehaviour.h"
 

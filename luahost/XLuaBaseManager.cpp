@@ -11,20 +11,43 @@
 #include "engine/assets/TextAsset.h"
 #include "engine/core/Log.h"
 #include "engine/lua/LuaExports.h"
+#include "engine/lua/LuaTimeLimit.h"
 #include "luahost/LuaEnvStarter.h"
 #include "luahost/LuaStringLiteral.h"
 
 namespace XLuaHost {
 
-void SafeDoString(Engine::Lua::LuaEnv* env, const std::string& text, bool isLoggingError) {
-  if (!env) return;
+RunResult SafeDoString(Engine::Lua::LuaEnv* env, const std::string& text, bool isLoggingError) {
+  using Outcome = RunResult::Outcome;
+  if (!env) return {};
   try {
     env->DoString(text, "chunk");
+    return {Outcome::Ran, ""};
+  } catch (const Engine::Lua::LuaStopped& e) {
+    Engine::Log::Error("xLua exception : " + e.Message() + "\n " + e.Traceback());
+    return {Outcome::Stopped, e.Message()};
   } catch (const Engine::Lua::LuaError& e) {
     if (isLoggingError) Engine::Log::Error("xLua exception : " + e.Message() + "\n " + e.Traceback());
+    return {Outcome::Failed, e.Message()};
   } catch (const std::exception& e) {
     if (isLoggingError) Engine::Log::Error(std::string("xLua exception : ") + e.what() + "\n ");
+    return {Outcome::Failed, e.what()};
   }
+}
+
+std::string ConsoleAnswer(const RunResult& result) {
+  using Outcome = RunResult::Outcome;
+  switch (result.outcome) {
+    case Outcome::Ran:
+      return "DONE";
+    case Outcome::Failed:
+      return "FAILED: " + result.message;
+    case Outcome::Stopped:
+      return "STOPPED: " + result.message;
+    case Outcome::NoEnvironment:
+      break;
+  }
+  return "NOT RUN: no Lua environment";
 }
 
 std::shared_ptr<Engine::Lua::LuaEnv> NewEnv(Engine::Lua::LuaEnv::Loader loader) {

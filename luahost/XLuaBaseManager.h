@@ -19,9 +19,20 @@
 
 // What the hosts share that does not depend on T.
 namespace XLuaHost {
+// How a text handed to SafeDoString ended.
+struct RunResult {
+  enum class Outcome { Ran, Failed, Stopped, NoEnvironment };
+  Outcome outcome = Outcome::NoEnvironment;
+  std::string message;  // the error, when it failed or was stopped
+};
 // Runs text in env's global scope as the chunk "chunk"; catches every error and
-// logs "xLua exception : <message>\n <stack>" only when asked. Nothing without env.
-void SafeDoString(Engine::Lua::LuaEnv* env, const std::string& text, bool isLoggingError);
+// logs "xLua exception : <message>\n <stack>" when asked, and always for text
+// stopped by a Lua time limit (the app stopped it, not the script). Nothing
+// without env.
+RunResult SafeDoString(Engine::Lua::LuaEnv* env, const std::string& text, bool isLoggingError);
+// What the debug console answers for it: "DONE", "FAILED: <error>",
+// "STOPPED: <error>" or "NOT RUN: no Lua environment".
+std::string ConsoleAnswer(const RunResult& result);
 // A new environment with every Lua export installed and the loader added;
 // none (logged) when it cannot be made.
 std::shared_ptr<Engine::Lua::LuaEnv> NewEnv(Engine::Lua::LuaEnv::Loader loader);
@@ -68,10 +79,10 @@ class XLuaBaseManager : public MonoSingleton<T> {
   static std::string gamePathFolder() { return "Assets/Game/" + CurrentGameFolder + "/LuaScripts/"; }
 
   LuaEnvPtr GetLuaEnv() const { return luaEnv; }
-  void SafeDoString(const std::string& text, bool isLoggingError) const {
+  XLuaHost::RunResult SafeDoString(const std::string& text, bool isLoggingError) const {
     // Held for the call: the text may make the host drop its environment.
     LuaEnvPtr env = luaEnv;
-    XLuaHost::SafeDoString(env.get(), text, isLoggingError);
+    return XLuaHost::SafeDoString(env.get(), text, isLoggingError);
   }
   void LoadScript(const std::string& scriptName) const { SafeDoString(XLuaHost::RequireText(scriptName), true); }
   void ReloadScript(const std::string& scriptName) const {

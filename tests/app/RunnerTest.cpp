@@ -408,3 +408,47 @@ TEST(RunnerTest, BadArgumentsAreRefused) {
   EXPECT_FALSE(Arbo::Runner::ParseArgs({"demo", "--bogus"}, options, error));
   EXPECT_FALSE(Arbo::Runner::ParseArgs({"demo", "--script", "/no/such/file"}, options, error));
 }
+
+// An app whose container script never returns from "GameMain.Start()": the run
+// still ends at --seconds. In a child process, so that a run that never ends
+// fails the case instead of holding the suite.
+TEST(RunnerTest, ALuaLoopThatNeverEndsStillEndsTheRunAtItsSeconds) {
+  fs::path dir = TempDir();
+  const fs::path app = dir / "app";
+  const std::vector<std::pair<std::string, std::string>> files = {
+      {"app.json", R"({"firstScene": "Loop"})"},
+      {"plugin.json", "{}"},
+      {"Resources/Scenes/Loop.scene", R"({"roots": [{"name": "Host", "components": [{"type": "XLuaManagerMain"}]}]})"},
+      {"Resources/LuaEnvStarter.prefab", R"({"name": "LuaEnvStarter", "components": [{"type": "LuaEnvStarter"}]})"},
+      {"Resources/LuaScripts/CommonMain.lua.txt", "CommonMainRan = true"},
+      {"Resources/LuaScripts/GameMain.lua.txt", "GameMain = {Start = function() while true do end end}"},
+  };
+  for (const auto& [path, text] : files) {
+    fs::create_directories((app / path).parent_path());
+    std::ofstream(app / path) << text;
+  }
+  const fs::path logFile = dir / "run.log";
+  const pid_t child = fork();
+  if (child == 0) {
+    alarm(60);  // a hang ends the child, and the case fails
+    int code = 3;
+    {
+      LogCapture log;
+      code = RunApp({app.string(), "--data", (dir / "data").string(), "--seconds", "2"});
+      std::ofstream out(logFile);
+      for (const std::string& line : log.lines) out << line << "\n";
+    }
+    _exit(code);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "the run did not end";
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  const std::string log = DemoFixture::ReadText(logFile);
+  EXPECT_NE(log.find("xLua exception : Lua stopped at the run's time limit of 2 s: GameMain.Start()"), std::string::npos)
+      << log;
+  EXPECT_NE(log.find("Run stopped at its time limit of 2 s of wall-clock time: Lua was still running"),
+            std::string::npos);
+  EXPECT_NE(log.find("Run ended at frame"), std::string::npos);
+  fs::remove_all(dir);
+}

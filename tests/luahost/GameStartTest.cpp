@@ -1,3 +1,8 @@
+#include <httplib.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <future>
 #include <memory>
 #include <string>
 
@@ -5,13 +10,18 @@
 #include "content/ILoadPattern.h"
 #include "content/SceneResourcesManager.h"
 #include "content/SummaryModel.h"
+#include "engine/console/DebugConsole.h"
+#include "engine/core/Format.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Limits.h"
+#include "framework/RuntimeDebug.h"
 #include "framework/QVApplication.h"
 #include "framework/SettingReader.h"
 #include "luahost/ArboGameLauncher.h"
 #include "luahost/GameLaunch.h"
 #include "luahost/GameManager.h"
 #include "tests/luahost/HostFixture.h"
+#include "tests/support/HangGuard.h"
 
 namespace LuaHostTest {
 namespace {
@@ -181,6 +191,53 @@ TEST_F(GameLaunchTest, AnExistingRootAndAFailedContentLaunchDoNotStopTheRoutine)
   EXPECT_EQ(QVApplication::AppInstance(), root);
   EXPECT_EQ(Engine::GameObject::Find("_TGLibraryArbo_(Clone)"), nullptr);
   EXPECT_EQ(Engine::GameObject::Find("LogSwitcher"), nullptr);  // the routine ended at the template
+}
+
+// The console the hidden command switches on answers how each text ended, in
+// the container's environment, and only to requests with its token. It listens
+// on the fixed port, so on a loopback address of this process's own.
+TEST_F(GameLaunchTest, TheConsoleSwitchedOnRunsTextWithItsTokenAndSaysHowItEnded) {
+  ArboTest::HangGuard guard("the console case");
+  Engine::Limits::luaCallSeconds = 0.3;
+  const std::string address = "127." + Engine::Format::Int(1 + getpid() % 250) + "." +
+                              Engine::Format::Int(getpid() / 250 % 250) + ".9";
+  Engine::DebugConsole::SetListenAddress(address);
+  PackMain();
+  StartLauncher<GameLaunch>();
+  ASSERT_TRUE(Await([] { return Engine::GameObject::Find("ConsoleServerSwitcher") != nullptr; }));
+  Engine::GameObject::Find("ConsoleServerSwitcher")->GetComponent<RuntimeDebug>()->OnEnableStateChanged.Invoke(true);
+  ASSERT_TRUE(Engine::DebugConsole::IsRunning());
+  std::string token;
+  for (const std::string& line : LogOf(Engine::LogLevel::Info))
+    if (line.rfind("DebugConsole: listening on " + address, 0) == 0) token = line.substr(line.find(" with token ") + 12, 32);
+  ASSERT_EQ(token.size(), 32u);
+
+  auto post = [&](const std::string& text, const std::string& withToken) {
+    auto reply = std::async(std::launch::async, [&] {
+      httplib::Client c(address, Engine::DebugConsole::kDefaultPort);
+      c.set_read_timeout(std::chrono::seconds(60));
+      auto r = c.Post("/run?runner=main", {{"X-Console-Request", "1"}, {"X-Console-Token", withToken}}, text, "text/plain");
+      return r ? Engine::Format::Int(r->status) + " " + r->body : std::string("no answer");
+    });
+    EXPECT_TRUE(Await([&] { return reply.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
+    return reply.get();
+  };
+  struct Case {
+    const char* text;
+    std::string answer;
+  };
+  const Case cases[] = {
+      {"Ran = true", "200 DONE"},
+      {"error('bad')", "200 FAILED: [string \"chunk\"]:1: bad"},
+      {"while true do end", "200 STOPPED: Lua call stopped after 0.3 s: while true do end"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(post(c.text, token), c.answer) << c.text;
+  EXPECT_TRUE(Get<XLuaManagerMain>("Ran").AsBool());
+  EXPECT_EQ(post("Sneaked = true", "0").rfind("403 ", 0), 0u);
+  EXPECT_TRUE(Get<XLuaManagerMain>("Sneaked").IsNil());
+  Engine::GameObject::Find("ConsoleServerSwitcher")->GetComponent<RuntimeDebug>()->OnEnableStateChanged.Invoke(false);
+  EXPECT_FALSE(Engine::DebugConsole::IsRunning());
+  Engine::Limits::Reset();
 }
 
 }  // namespace
