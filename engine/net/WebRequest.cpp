@@ -148,6 +148,7 @@ std::shared_ptr<WebRequestAsyncOperation> WebRequest::SendWebRequest() {
   transfer->maxReceiveBytesPerSecond = std::max<int64_t>(0, maxReceiveBytesPerSecond);
   transfer->startDelayMs = std::max(0, startDelayMilliseconds);
   transfer->receiveBufferBytes = std::max<int64_t>(0, receiveBufferBytes);
+  transfer->maxBodyBytes = std::max<int64_t>(0, maxBodyBytes);
   // A request without a handler still needs one to take the body in.
   if (!mHandler) mHandler = std::make_shared<DownloadHandlerBuffer>();
   transfer->handler = mHandler;

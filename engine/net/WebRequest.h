@@ -78,6 +78,13 @@ class WebRequest : public std::enable_shared_from_this<WebRequest> {
   // The most body bytes handed to the handler at a time (at least 1024); 0: 128 KiB.
   // A handler that paces itself per piece keeps its pieces short with it.
   int64_t receiveBufferBytes = 0;
+  // The most body bytes this response may bring (for a download, what its manifest or
+  // record allows); 0: no bound. A declared Content-Length above it ends the request
+  // before the body, a body that passes it ends the request at once; the handler never
+  // gets a byte past it. Either ends in DataProcessingError "The body passes the N bytes
+  // allowed" (an error status keeps its ProtocolError). Beyond its own Content-Length no
+  // body byte is taken in any case.
+  int64_t maxBodyBytes = 0;
 
   // Process-wide limit of simultaneous transfers per server (ServerConnections);
   // below 1: none.

@@ -117,6 +117,7 @@ struct CurlContext {
   Clock::time_point sent = Clock::now();
   Clock::time_point lastActivity = sent;
   std::string handlerError;
+  std::string overBound;  // why the body was refused by maxBodyBytes
   std::string refusedHop;  // why a redirect hop was not connected
   std::string statusLine;
   WebHeaders headers;
@@ -128,6 +129,11 @@ struct CurlContext {
     curl_off_t length = -1;
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &code);
     curl_easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+    if (length >= 0 && transfer.method != "HEAD") overBound = transfer.OverBound(static_cast<uint64_t>(length));
+    if (!overBound.empty()) {
+      handlerFailed = true;
+      return false;
+    }
     if (!transfer.handler->ReceiveResponse(code, length >= 0 ? static_cast<int64_t>(length) : -1, headers,
                                            handlerError)) {
       handlerFailed = true;
@@ -183,6 +189,11 @@ size_t OnBody(char* data, size_t size, size_t count, void* user) {
     }
   }
   c.resuming = false;
+  // Checked before the handler sees the piece, so it never holds a byte past the bound.
+  if (c.overBound = c.transfer.OverBound(c.transfer.downloaded + bytes); !c.overBound.empty()) {
+    c.handlerFailed = true;
+    return CURL_WRITEFUNC_ERROR;
+  }
   c.accepted += bytes;
   if (!c.transfer.handler->Receive(reinterpret_cast<const uint8_t*>(data), bytes, c.handlerError)) {
     c.handlerFailed = true;
@@ -279,6 +290,11 @@ bool WebTransfer::WaitToStart(const BackgroundJobs& jobs) const {
   return !Stopped(jobs);
 }
 
+std::string WebTransfer::OverBound(uint64_t bytes) const {
+  if (maxBodyBytes <= 0 || bytes <= static_cast<uint64_t>(maxBodyBytes)) return {};
+  return "The body passes the " + Format::Int(maxBodyBytes) + " bytes allowed";
+}
+
 void WebTransfer::Fail(Result result, std::string error, WebRequestStop stop) {
   handler->Fail();
   outcome.result = result;
@@ -357,7 +373,9 @@ void WebTransfer::RunHttp(const BackgroundJobs& jobs) {
   curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &outcome.responseCode);
   outcome.headers = context.headers;
   outcome.responded = context.responded;
-  if (code == CURLE_OK && outcome.responseCode >= 400) {
+  if (!context.overBound.empty() && outcome.responseCode < 400) {
+    Fail(Result::DataProcessingError, context.overBound);
+  } else if ((code == CURLE_OK || !context.overBound.empty()) && outcome.responseCode >= 400) {
     context.StartHandler();
     Fail(Result::ProtocolError,
          context.statusLine.empty() ? "HTTP " + Format::Int(outcome.responseCode) : context.statusLine);
@@ -399,7 +417,11 @@ void WebTransfer::RunFile(const std::string& path, const BackgroundJobs& jobs) {
   }
   outcome.responseCode = 200;
   outcome.responded = true;
-  std::string error;
+  std::string error = OverBound(size);
+  if (!error.empty()) {
+    Fail(Result::DataProcessingError, error);
+    return;
+  }
   if (!handler->ReceiveResponse(200, static_cast<int64_t>(size), {}, error)) {
     Fail(Result::DataProcessingError, error);
     return;
@@ -414,6 +436,11 @@ void WebTransfer::RunFile(const std::string& path, const BackgroundJobs& jobs) {
     in.read(reinterpret_cast<char*>(chunk.data()), static_cast<std::streamsize>(chunk.size()));
     size_t n = static_cast<size_t>(in.gcount());
     if (n == 0) break;
+    // A file that grows while it is read.
+    if (error = OverBound(read + n); !error.empty()) {
+      Fail(Result::DataProcessingError, error);
+      return;
+    }
     if (!handler->Receive(chunk.data(), n, error)) {
       Fail(Result::DataProcessingError, error);
       return;

@@ -31,6 +31,7 @@ struct WebTransfer {
   int64_t maxReceiveBytesPerSecond = 0;
   long startDelayMs = 0;
   int64_t receiveBufferBytes = 0;
+  int64_t maxBodyBytes = 0;
   std::shared_ptr<DownloadHandler> handler;
 
   // Any thread.
@@ -49,6 +50,9 @@ struct WebTransfer {
   void Run(const BackgroundJobs& jobs);
   // Main thread: delivers the handler's result and shows the outcome.
   void Publish();
+  // Worker thread: empty when a body of that many bytes (declared or received so far)
+  // is within maxBodyBytes; otherwise why the transfer ends.
+  std::string OverBound(uint64_t bytes) const;
 
  private:
   void RunHttp(const BackgroundJobs& jobs);
