@@ -130,6 +130,8 @@ Engine::Routine SummaryModel::Load(std::string mainAppName) {
     Log::Info("REQUEST: " + url);
     std::shared_ptr<Engine::WebRequest> request = Engine::WebRequest::Get(url);
     request->timeout = TIMEOUT_SECONDS;
+    // An answer over the bound is refused as it arrives, not after it is all in memory.
+    request->maxBodyBytes = Engine::Limits::catalogueBytes.load();
     // A source the code rule takes may not hand the request on to one it does not.
     request->trustedHopsOnly = Engine::UrlTrust::IsTrusted(url);
     std::shared_ptr<Engine::WebRequestAsyncOperation> operation = request->SendWebRequest();

@@ -219,8 +219,12 @@ TEST_F(SummaryModelTest, ACatalogueOverTheBoundIsRefusedFromEverySourceNeverStor
   LoadCatalogue();
   EXPECT_EQ(Accepted(), "at the bound");
   EXPECT_FALSE(PlayerPrefs::HasKey("summaryJson_en"));
-  EXPECT_GE(LogCount("bytes is refused; the bound (limits.catalogueBytes) is 4096 bytes"), 2);
-  EXPECT_TRUE(Logged(LogLevel::Warning, "\n<-" + over.substr(0, Engine::Log::kQuoteBytes) + " ... (4097 bytes)\n从网络下载数据失败"));
+  // The server's answer stops as it passes the bound; the stored and shipped texts are refused unparsed.
+  EXPECT_TRUE(Logged(LogLevel::Error, "The body passes the 4096 bytes allowed url:" + mServer.Url("/prod/summary")));
+  EXPECT_EQ(LogCount("a catalogue of 4097 bytes is refused; the bound (limits.catalogueBytes) is 4096 bytes"), 2);
+  const std::string cut = "<-" + over.substr(0, Engine::Log::kQuoteBytes) + " ... (4097 bytes)\n";
+  EXPECT_TRUE(Logged(LogLevel::Warning, cut + "从PlayPrefs读取失败，接下来尝试本地StreamingAssets"));
+  EXPECT_TRUE(Logged(LogLevel::Warning, cut + "从StreamingAssets读取失败"));
   for (const auto& line : mLog) EXPECT_LT(line.message.size(), 2 * Engine::Log::kQuoteBytes) << line.message.substr(0, 80);
 }
 
