@@ -3,7 +3,6 @@
 #include <charconv>
 #include <optional>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "engine/core/Format.h"
@@ -16,7 +15,7 @@ const char* KindName(const Json& j) { return j.type_name(); }
 
 // Whole numbers only: an integer, or a real without a fraction, within range.
 template <class I>
-I ReadInteger(const Json& j, const std::string& where, const char* expected) {
+I ReadInteger(const Json& j, const Where& where, const char* expected) {
   if (j.is_number_unsigned()) {
     auto u = j.get<uint64_t>();
     if (u <= static_cast<uint64_t>(std::numeric_limits<I>::max())) return static_cast<I>(u);
@@ -58,11 +57,12 @@ class LinearBuilder {
   bool key(string_t& name) {
     Open& open = mStack.back();
     auto& members = open.value->get_ref<Json::object_t&>();
-    if (const std::optional<size_t> at = Find(open, members, name)) {
+    const size_t hash = open.index.empty() ? 0 : KeyPositions::Hash(name);
+    if (const std::optional<size_t> at = Find(open, members, name, hash)) {
       mElement = &members.begin()[*at].second;  // a repeated key: its value replaces the first one in place
       return true;
     }
-    if (!open.index.empty()) open.index.emplace(name, members.size());
+    if (!open.index.empty()) open.index.Add(hash, members.size());
     members.emplace_back(std::move(name), nullptr);
     if (members.size() == kIndexFrom) Index(open, members);
     mElement = &members.back().second;
@@ -86,22 +86,19 @@ class LinearBuilder {
 
   struct Open {
     Json* value;
-    std::unordered_map<std::string, size_t> index;  // empty until the object has kIndexFrom members
+    KeyPositions index;  // empty until the object has kIndexFrom members
   };
 
-  static std::optional<size_t> Find(const Open& open, const Json::object_t& members, const std::string& name) {
-    if (!open.index.empty()) {
-      auto it = open.index.find(name);
-      if (it == open.index.end()) return std::nullopt;
-      return it->second;
-    }
+  static std::optional<size_t> Find(const Open& open, const Json::object_t& members, const std::string& name,
+                                    size_t hash) {
+    if (!open.index.empty())
+      return open.index.Find(name, hash, [&](size_t at) -> const std::string& { return members.begin()[at].first; });
     for (size_t i = 0; i < members.size(); ++i)
       if (members.begin()[i].first == name) return i;
     return std::nullopt;
   }
   static void Index(Open& open, const Json::object_t& members) {
-    open.index.reserve(members.size() * 2);
-    for (size_t i = 0; i < members.size(); ++i) open.index.emplace(members.begin()[i].first, i);
+    for (size_t i = 0; i < members.size(); ++i) open.index.Add(KeyPositions::Hash(members.begin()[i].first), i);
   }
 
   // Where a new value goes: the root, the end of the open array, or the member just named.
@@ -144,39 +141,53 @@ Json Parse(const std::string& text) {
   return root;
 }
 
-void Fail(const std::string& where, const char* expected, const Json& got) {
-  throw Error("member " + (where.empty() ? std::string("(root)") : where) + ": expected " + expected + ", found " +
+std::string Where::Text() const {
+  switch (mKind) {
+    case Kind::Root: return std::string(mName);
+    case Kind::Member: {
+      std::string parent = mParent->Text();
+      return parent.empty() ? std::string(mName) : parent + "." + std::string(mName);
+    }
+    case Kind::Item: return mParent->Text() + "[" + Engine::Format::UInt(mIndex) + "]";
+    case Kind::Key: return mParent->Text() + "[\"" + std::string(mName) + "\"]";
+  }
+  return {};
+}
+
+void Fail(const Where& where, const char* expected, const Json& got) {
+  const std::string text = where.Text();
+  throw Error("member " + (text.empty() ? std::string("(root)") : text) + ": expected " + expected + ", found " +
               KindName(got));
 }
 
-void Read(const Json& j, bool& v, const std::string& where) {
+void Read(const Json& j, bool& v, const Where& where) {
   if (!j.is_boolean()) Fail(where, "true or false", j);
   v = j.get<bool>();
 }
 
-void Read(const Json& j, int32_t& v, const std::string& where) {
+void Read(const Json& j, int32_t& v, const Where& where) {
   v = ReadInteger<int32_t>(j, where, "a 32-bit integer");
 }
 
-void Read(const Json& j, int64_t& v, const std::string& where) {
+void Read(const Json& j, int64_t& v, const Where& where) {
   v = ReadInteger<int64_t>(j, where, "a 64-bit integer");
 }
 
-void Read(const Json& j, uint32_t& v, const std::string& where) {
+void Read(const Json& j, uint32_t& v, const Where& where) {
   v = ReadInteger<uint32_t>(j, where, "an unsigned 32-bit integer");
 }
 
-void Read(const Json& j, float& v, const std::string& where) {
+void Read(const Json& j, float& v, const Where& where) {
   if (!j.is_number()) Fail(where, "a number", j);
   v = j.get<float>();
 }
 
-void Read(const Json& j, std::string& v, const std::string& where) {
+void Read(const Json& j, std::string& v, const Where& where) {
   if (!j.is_string()) Fail(where, "a string", j);
   v = j.get<std::string>();
 }
 
-void Read(const Json& j, std::optional<std::string>& v, const std::string& where) {
+void Read(const Json& j, std::optional<std::string>& v, const Where& where) {
   if (j.is_null()) {
     v.reset();
     return;

@@ -15,6 +15,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <type_traits>
 #include <vector>
@@ -60,51 +61,79 @@ concept Record = requires { T::JsonFields(); };
 // list of its object.
 Json Parse(const std::string& text);
 
-[[noreturn]] void Fail(const std::string& where, const char* expected, const Json& got);
+// Where a value sits in the text ("gameconfig[\"game1\"].version"), for the error of a
+// read that fails. A chain of these lives on the stack while a record is read; the
+// text is made only on failure, so a large table costs no text per entry.
+class Where {
+ public:
+  Where() = default;
+  explicit Where(const std::string& root) : mKind(Kind::Root), mName(root) {}
+  Where Member(const char* name) const { return Where(this, Kind::Member, name, 0); }
+  Where Item(size_t index) const { return Where(this, Kind::Item, {}, index); }
+  Where Key(const std::string& key) const { return Where(this, Kind::Key, key, 0); }
+  // Empty for the root of the text.
+  std::string Text() const;
+
+ private:
+  enum class Kind { Root, Member, Item, Key };
+  Where(const Where* parent, Kind kind, std::string_view name, size_t index)
+      : mParent(parent), mKind(kind), mName(name), mIndex(index) {}
+  const Where* mParent = nullptr;
+  Kind mKind = Kind::Root;
+  std::string_view mName;
+  size_t mIndex = 0;
+};
+
+[[noreturn]] void Fail(const Where& where, const char* expected, const Json& got);
 
 // ---- reading
-void Read(const Json& j, bool& v, const std::string& where);
-void Read(const Json& j, int32_t& v, const std::string& where);
-void Read(const Json& j, int64_t& v, const std::string& where);
-void Read(const Json& j, uint32_t& v, const std::string& where);
-void Read(const Json& j, float& v, const std::string& where);
-void Read(const Json& j, std::string& v, const std::string& where);
-void Read(const Json& j, std::optional<std::string>& v, const std::string& where);
+void Read(const Json& j, bool& v, const Where& where);
+void Read(const Json& j, int32_t& v, const Where& where);
+void Read(const Json& j, int64_t& v, const Where& where);
+void Read(const Json& j, uint32_t& v, const Where& where);
+void Read(const Json& j, float& v, const Where& where);
+void Read(const Json& j, std::string& v, const Where& where);
+void Read(const Json& j, std::optional<std::string>& v, const Where& where);
 // Enumerations are stored as their number.
 template <class E>
   requires std::is_enum_v<E>
-void Read(const Json& j, E& v, const std::string& where) {
+void Read(const Json& j, E& v, const Where& where) {
   std::underlying_type_t<E> raw{};
   Read(j, raw, where);
   v = static_cast<E>(raw);
 }
 template <class T>
-void Read(const Json& j, List<T>& v, const std::string& where);
+void Read(const Json& j, List<T>& v, const Where& where);
 template <class V>
-void Read(const Json& j, std::optional<OrderedTable<V>>& v, const std::string& where);
+void Read(const Json& j, std::optional<OrderedTable<V>>& v, const Where& where);
 template <Record R>
-void Read(const Json& j, std::shared_ptr<R>& v, const std::string& where);
+void Read(const Json& j, std::shared_ptr<R>& v, const Where& where);
 template <Record R>
-void Read(const Json& j, R& v, const std::string& where);
+void Read(const Json& j, R& v, const Where& where);
 
 // Fills a fresh record from a JSON object.
 template <Record R>
-void ReadFields(const Json& j, R& r, const std::string& where) {
+void ReadFields(const Json& j, R& r, const Where& where) {
   if (!j.is_object()) Fail(where, "an object", j);
   std::apply(
       [&](const auto&... field) {
         (
             [&] {
               auto it = j.find(field.name);
-              if (it != j.end()) Read(*it, r.*(field.member), where.empty() ? field.name : where + "." + field.name);
+              if (it != j.end()) Read(*it, r.*(field.member), where.Member(field.name));
             }(),
             ...);
       },
       R::JsonFields());
 }
+// where names the record in errors; empty for the root of the text.
+template <Record R>
+void ReadFields(const Json& j, R& r, const std::string& where) {
+  ReadFields(j, r, Where(where));
+}
 
 template <class T>
-void Read(const Json& j, List<T>& v, const std::string& where) {
+void Read(const Json& j, List<T>& v, const Where& where) {
   if (j.is_null()) {
     v.reset();
     return;
@@ -115,31 +144,32 @@ void Read(const Json& j, List<T>& v, const std::string& where) {
   for (size_t i = 0; i < j.size(); ++i) {
     if (j[i].is_null()) continue;
     T item{};
-    Read(j[i], item, where + "[" + Engine::Format::UInt(i) + "]");
+    Read(j[i], item, where.Item(i));
     items.push_back(std::move(item));
   }
   v = std::move(items);
 }
 
 template <class V>
-void Read(const Json& j, std::optional<OrderedTable<V>>& v, const std::string& where) {
+void Read(const Json& j, std::optional<OrderedTable<V>>& v, const Where& where) {
   if (j.is_null()) {
     v.reset();
     return;
   }
   if (!j.is_object()) Fail(where, "an object", j);
   OrderedTable<V> table;
+  table.reserve(j.size());
   for (auto it = j.begin(); it != j.end(); ++it) {
     if (it.value().is_null()) continue;
     V value{};
-    Read(it.value(), value, where + "[\"" + it.key() + "\"]");
+    Read(it.value(), value, where.Key(it.key()));
     table.Set(it.key(), std::move(value));
   }
   v = std::move(table);
 }
 
 template <Record R>
-void Read(const Json& j, std::shared_ptr<R>& v, const std::string& where) {
+void Read(const Json& j, std::shared_ptr<R>& v, const Where& where) {
   if (j.is_null()) {
     v.reset();
     return;
@@ -150,7 +180,7 @@ void Read(const Json& j, std::shared_ptr<R>& v, const std::string& where) {
 }
 
 template <Record R>
-void Read(const Json& j, R& v, const std::string& where) {
+void Read(const Json& j, R& v, const Where& where) {
   if (j.is_null()) return;  // a value record has no none
   R record{};
   ReadFields(j, record, where);
