@@ -1,5 +1,6 @@
 #include "content/GameDownloader.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <unordered_map>
 
@@ -332,13 +333,20 @@ std::vector<std::string> GameDownloader::NotYetArrived(const std::vector<std::st
   return rest;
 }
 
-bool GameDownloader::InstallArrived(const std::vector<std::string>& names, const ResourcesManifest& manifest) {
+bool GameDownloader::InstallArrived(const std::vector<std::string>& names, const std::vector<std::string>& fetched,
+                                    const ResourcesManifest& manifest) {
   for (const std::string& name : names) {
     const std::string from = ReadyFile(name), to = Common::GetFileFullName(name, mGame);
     std::error_code ec;
-    if (!Exists(from)) {
+    // This run's packages were checked as they arrived; an earlier run's must still match.
+    const bool ready = Exists(from) && (std::find(fetched.begin(), fetched.end(), name) != fetched.end() ||
+                                        FileMatches(from, name, manifest));
+    if (!ready) {
       // Moved in by a run that stopped before its manifests: it is there already.
-      if (FileMatches(to, name, manifest)) continue;
+      if (FileMatches(to, name, manifest)) {
+        fs::remove(from, ec);
+        continue;
+      }
       Error(emErrorCode::DownloadAssetBundleFailed, name + " did not arrive");
       return false;
     }
@@ -394,7 +402,7 @@ Engine::Routine GameDownloader::StartDownloadPack() {
   }
 
   // Every package arrived: they move in, and only now do the ones the new version dropped go.
-  if (!InstallArrived(install, *manifests.newResources)) co_return;
+  if (!InstallArrived(install, fetch, *manifests.newResources)) co_return;
   for (const std::string& name : remove) {
     const std::string path = Common::GetFileFullName(name, mGame);
     if (!Exists(path) || !ContentPath::AllowsWrite("GameDownloader.Delete", path, Common::PATH())) continue;

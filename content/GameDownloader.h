@@ -131,8 +131,10 @@ class GameDownloader : public Engine::MonoBehaviour {
   // The file is the package of the new content manifest.
   static bool FileMatches(const std::string& path, const std::string& name, const ResourcesManifest& manifest);
   std::string ReadyFile(const std::string& name) const;
-  // Moves the arrived packages into the game folder; false (an error) when one cannot.
-  bool InstallArrived(const std::vector<std::string>& names, const ResourcesManifest& manifest);
+  // Moves the arrived packages (fetched: by this run) into the game folder; false (an
+  // error) when one cannot.
+  bool InstallArrived(const std::vector<std::string>& names, const std::vector<std::string>& fetched,
+                      const ResourcesManifest& manifest);
   void SaveDownloadCacheData();
   void Error(emErrorCode ec, const std::string& message);
   void SetState(emState state);

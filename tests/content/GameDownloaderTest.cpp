@@ -225,6 +225,27 @@ TEST_F(GameDownloaderTest, AFailedUpdateIsResumedByTheNextRun) {
   EXPECT_FALSE(fs::exists(CacheFolder()));
 }
 
+// A run stopped while it moved the arrived packages in: the next one counts what is
+// already in place, and never puts a left-over copy that no longer matches over it.
+TEST_F(GameDownloaderTest, AnUpdateStoppedWhileMovingInGoesOnFromWhatIsInPlace) {
+  const std::vector<FixturePackage> v1 = {{"game001/a", 3000, 1}, {"game001/b", 3000, 2}};
+  Install("Game001", 1, v1);
+  const std::vector<FixturePackage> v2 = {{"game001/a", 3000, 10}, {"game001/b", 3000, 20}};
+  Publish("Game001", 2, v2);
+  mServer->Fail(ServedUrlPath("Game001", "game001/b"), 500);
+  EXPECT_EQ(Download()->CurrentState, State::Failed);
+  const fs::path ready = CacheFolder() / GameDownloader::READY_FOLDER_NAME;
+  ASSERT_TRUE(fs::exists(ready / "game001/a"));
+  fs::rename(ready / "game001/a", Game() / "game001/a");
+  WriteFile(ready / "game001/a", "a copy damaged since");
+
+  mServer->Reset(ServedUrlPath("Game001", "game001/b"));
+  GameDownloader* d = Download();
+  EXPECT_EQ(d->CurrentState, State::Completed);
+  EXPECT_EQ(Requests("game001/a"), 1);
+  EXPECT_TRUE(InstalledIs(2, v2));
+}
+
 // Each failure ends the run Failed, passing through the states to Dispose.
 TEST_F(GameDownloaderTest, FailuresEndTheRun) {
   Publish("Game001", 2, {{"game001/a", 1000, 1}});
