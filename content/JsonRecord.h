@@ -55,10 +55,8 @@ constexpr FieldOf<R, V> Field(const char* name, V R::*member) {
 template <class T>
 concept Record = requires { T::JsonFields(); };
 
-// The JSON value of a text, as Json::parse gives it (the same values, member order,
-// duplicate keys (the last value, at the first key's place) and exceptions), in time
-// linear in the number of members: Json::parse looks every new key up in the member
-// list of its object.
+// The JSON value of a text, as Json::parse gives it, in time linear in the number of
+// members (Engine::ParseOrderedJson).
 Json Parse(const std::string& text);
 
 // Where a value sits in the text ("gameconfig[\"game1\"].version"), for the error of a

@@ -1,67 +1,13 @@
 #pragma once
 // A table that keeps its entries in the order they were added (the order of
 // the file they were read from) and finds them by key in constant time.
-#include <algorithm>
 #include <cstddef>
-#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
-// Positions of keys in a list that holds them, by hash: open addressing over
-// (hash, position) slots, at most half of them used. Flat, so that finding a key
-// among a hundred thousand costs no walk through nodes.
-class KeyPositions {
- public:
-  static size_t Hash(const std::string& key) { return std::hash<std::string>{}(key); }
-
-  bool empty() const { return mCount == 0; }
-  // keyAt(position) gives the key at a position of the list.
-  template <class KeyAt>
-  std::optional<size_t> Find(const std::string& key, size_t hash, const KeyAt& keyAt) const {
-    if (mSlots.empty()) return std::nullopt;
-    const size_t mask = mSlots.size() - 1;
-    for (size_t i = hash & mask; mSlots[i].position != 0; i = (i + 1) & mask)
-      if (mSlots[i].hash == hash && keyAt(mSlots[i].position - 1) == key) return mSlots[i].position - 1;
-    return std::nullopt;
-  }
-  void Add(size_t hash, size_t position) {
-    if ((mCount + 1) * 2 > mSlots.size()) Resize(std::max<size_t>(16, mSlots.size() * 2));
-    Put({hash, position + 1});
-    ++mCount;
-  }
-  void Reserve(size_t keys) {
-    size_t size = 16;
-    while (size < keys * 2) size *= 2;
-    if (size > mSlots.size()) Resize(size);
-  }
-  void clear() {
-    mSlots.clear();
-    mCount = 0;
-  }
-
- private:
-  struct Slot {
-    size_t hash = 0;
-    size_t position = 0;  // the key's position + 1; 0: a free slot
-  };
-  void Put(Slot slot) {
-    const size_t mask = mSlots.size() - 1;
-    size_t i = slot.hash & mask;
-    while (mSlots[i].position != 0) i = (i + 1) & mask;
-    mSlots[i] = slot;
-  }
-  void Resize(size_t size) {
-    std::vector<Slot> old(size);
-    old.swap(mSlots);
-    for (const Slot& slot : old)
-      if (slot.position != 0) Put(slot);
-  }
-
-  std::vector<Slot> mSlots;  // a power of two in size
-  size_t mCount = 0;
-};
+#include "engine/core/KeyPositions.h"
 
 template <class V>
 class OrderedTable {
@@ -70,7 +16,7 @@ class OrderedTable {
 
   // Adds the entry at the end, or replaces the value in place when the key is there.
   void Set(const std::string& key, V value) {
-    const size_t hash = KeyPositions::Hash(key);
+    const size_t hash = Engine::KeyPositions::Hash(key);
     if (const std::optional<size_t> at = mIndex.Find(key, hash, KeyAt())) {
       mEntries[*at].second = std::move(value);
       return;
@@ -79,11 +25,11 @@ class OrderedTable {
     mEntries.emplace_back(key, std::move(value));
   }
   V* Find(const std::string& key) {
-    const std::optional<size_t> at = mIndex.Find(key, KeyPositions::Hash(key), KeyAt());
+    const std::optional<size_t> at = mIndex.Find(key, Engine::KeyPositions::Hash(key), KeyAt());
     return at ? &mEntries[*at].second : nullptr;
   }
   const V* Find(const std::string& key) const {
-    const std::optional<size_t> at = mIndex.Find(key, KeyPositions::Hash(key), KeyAt());
+    const std::optional<size_t> at = mIndex.Find(key, Engine::KeyPositions::Hash(key), KeyAt());
     return at ? &mEntries[*at].second : nullptr;
   }
   bool Contains(const std::string& key) const { return Find(key) != nullptr; }
@@ -107,5 +53,5 @@ class OrderedTable {
   }
 
   std::vector<Entry> mEntries;
-  KeyPositions mIndex;
+  Engine::KeyPositions mIndex;
 };

@@ -1,8 +1,11 @@
 #include "engine/assets/AssetBundleManifest.h"
 
+#include <string_view>
+
 #include <nlohmann/json.hpp>
 
 #include "engine/core/Log.h"
+#include "engine/core/OrderedJson.h"
 
 namespace Engine {
 namespace {
@@ -37,12 +40,12 @@ const TypeInfo& AssetBundleManifest::StaticType() {
 std::shared_ptr<AssetBundleManifest> AssetBundleManifest::Parse(const std::vector<uint8_t>& bytes,
                                                                 const std::string& source) {
   auto fail = [&source](const std::string& why) {
-    Log::Error("Cannot read \"" + source + "\": " + why);
+    Log::Error("Cannot read \"" + Log::Quote(source) + "\": " + why);
     return nullptr;
   };
   ordered_json doc;
   try {
-    doc = ordered_json::parse(bytes.begin(), bytes.end());
+    doc = ParseOrderedJson(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
   } catch (const ordered_json::exception& e) {
     return fail(e.what());
   }

@@ -1,15 +1,15 @@
-// JsonRecord::Parse answers what Json::parse answers, for large objects too.
+// ParseOrderedJson answers what nlohmann::ordered_json::parse answers, for large objects too.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "content/JsonRecord.h"
 #include "engine/core/Format.h"
+#include "engine/core/OrderedJson.h"
 
 namespace {
 
-using JsonRecord::Json;
+using Json = nlohmann::ordered_json;
 
 // Either the value's compact text or the exception's text.
 std::string Outcome(const std::string& text, Json (*parse)(const std::string&)) {
@@ -25,6 +25,7 @@ std::string Outcome(const std::string& text, Json (*parse)(const std::string&)) 
 }
 
 Json Reference(const std::string& text) { return Json::parse(text); }
+Json Linear(const std::string& text) { return Engine::ParseOrderedJson(text); }
 
 // An object of n keys "k0".."k{n-1}" in a scrambled order, each named once more at the end.
 std::string ManyKeys(int n) {
@@ -39,7 +40,7 @@ std::string ManyKeys(int n) {
   return text;
 }
 
-TEST(JsonParse, AnswersAsTheLibraryParser) {
+TEST(OrderedJson, AnswersAsTheLibraryParser) {
   const std::vector<std::string> texts = {
       R"({"b":1,"a":2,"c":{"z":true,"y":[1,2.5,-3,"x",null,{}]}})",
       R"({"a":1,"b":2,"a":3})",
@@ -68,11 +69,11 @@ TEST(JsonParse, AnswersAsTheLibraryParser) {
       ManyKeys(5000),
   };
   for (const std::string& text : texts)
-    EXPECT_EQ(Outcome(text, &JsonRecord::Parse), Outcome(text, &Reference)) << text.substr(0, 80);
+    EXPECT_EQ(Outcome(text, &Linear), Outcome(text, &Reference)) << text.substr(0, 80);
 }
 
-TEST(JsonParse, KeepsTheFileOrderOfALargeTable) {
-  const Json j = JsonRecord::Parse(ManyKeys(5000));
+TEST(OrderedJson, KeepsTheFileOrderOfALargeTable) {
+  const Json j = Engine::ParseOrderedJson(ManyKeys(5000));
   ASSERT_EQ(j.size(), 5001u);
   auto it = j.begin();
   for (int i = 0; i < 5000; ++i, ++it) {
