@@ -138,22 +138,22 @@ Engine::Routine AssetBundleBaseGameManager<T>::Preprocess(bool isSkipAssetBundle
       const uint32_t shippedVersion = shipped->RawData->Version;
       SettingAsset* settings = SettingReader::ScriptableObject();
       if (!current || !current->RawData) {
-        Log::Info(game + "  COPY TRUE: ResourcesManifest Null");
+        Log::Info(Log::Quote(game) + "  COPY TRUE: ResourcesManifest Null");
         current.reset();
         copy = true;
       } else if (current->RawData->Version < shippedVersion) {
-        Log::Info(game + "  COPY TRUE: Current Version smaller than Resource Version :" +
+        Log::Info(Log::Quote(game) + "  COPY TRUE: Current Version smaller than Resource Version :" +
                   Engine::Format::UInt(current->RawData->Version) + "  <  " + Engine::Format::UInt(shippedVersion));
         copy = true;
       } else if (current->RawData->Version == shippedVersion &&
                  PlayerPrefs::GetInt(IsCopiedAllInitialFilesKey(), 1) == 0) {
-        Log::Info(game + "  COPY TRUE: Current Version == Resource Version :" +
+        Log::Info(Log::Quote(game) + "  COPY TRUE: Current Version == Resource Version :" +
                   Engine::Format::UInt(current->RawData->Version) + "  ==  " + Engine::Format::UInt(shippedVersion) +
                   "     " + IsCopiedAllInitialFilesKey() + ":0");
         copy = true;
       } else if (settings && settings->isSingleGameApp &&
                  QVUtils::GetThisAppVerName() != PlayerPrefs::GetString(CopiedVersionKey(), "")) {
-        Log::Info(game + "  do_initial_copy ===> Sub true");
+        Log::Info(Log::Quote(game) + "  do_initial_copy ===> Sub true");
         copy = true;
         settings->IsNeedHotFix = true;
       }
@@ -166,7 +166,7 @@ Engine::Routine AssetBundleBaseGameManager<T>::Preprocess(bool isSkipAssetBundle
     // The copy replaced the writable manifest: serve the one just copied.
     current.reset();
   }
-  if (!PreprocessFinished(current)) Log::Error(game + "  assetbundle manager Launch Fail!");
+  if (!PreprocessFinished(current)) Log::Error(Log::Quote(game) + "  assetbundle manager Launch Fail!");
 }
 
 template <class T>
@@ -175,7 +175,7 @@ Engine::Routine AssetBundleBaseGameManager<T>::CopyAllInitialFiles(std::shared_p
   const std::string game = GamePackName;
   const std::string marker = IsCopiedAllInitialFilesKey();
   if (succeeded) *succeeded = false;
-  Log::Info(game + "  Start => CopyAllInitialFiles");
+  Log::Info(Log::Quote(game) + "  Start => CopyAllInitialFiles");
   PlayerPrefs::SetInt(marker, 0);
   PlayerPrefs::Save();
 
@@ -196,7 +196,7 @@ Engine::Routine AssetBundleBaseGameManager<T>::CopyAllInitialFiles(std::shared_p
   // the copy only adds the folders of packages to clear away.
   std::shared_ptr<::ResourcesManifest> shipped = Common::LoadResourcesManifest(game);
   if (!shipped || !shipped->RawData) {
-    Log::Warning(game + "  Can't load ResourcesManifest file!");
+    Log::Warning(Log::Quote(game) + "  Can't load ResourcesManifest file!");
     co_return;
   }
   if (isSkipAssetBundle) {
@@ -208,7 +208,7 @@ Engine::Routine AssetBundleBaseGameManager<T>::CopyAllInitialFiles(std::shared_p
     co_return;
   }
 
-  Log::Info(game + "   => CopyAllInitialFiles : copy assetbundle");
+  Log::Info(Log::Quote(game) + "   => CopyAllInitialFiles : copy assetbundle");
   const std::string lowerGame = ContentPath::ToLower(game);
   std::string gameRoot;
   if (!ContentPath::JoinFolder(Common::PATH(), lowerGame, gameRoot)) co_return;
@@ -235,7 +235,7 @@ Engine::Routine AssetBundleBaseGameManager<T>::CopyAllInitialFiles(std::shared_p
     if (!ContentPath::Join(gameRoot, name, dest)) continue;  // refused, logged
     const std::string folder = FolderOf(name).empty() ? dest : gameRoot + "/" + FolderOf(name);
     if (!cleared.insert(folder).second || !Exists(folder)) continue;
-    Log::Info(game + "   Delete directory:" + folder);
+    Log::Info(Log::Quote(game) + "   Delete directory:" + Log::Quote(folder));
     RemoveBelow(folder, gameRoot);
   }
 
@@ -258,7 +258,7 @@ Engine::Routine AssetBundleBaseGameManager<T>::CopyAllInitialFiles(std::shared_p
 
   for (size_t i = 0; i < toCopy.size(); ++i) {
     const std::string& name = toCopy[i];
-    Log::Info(game + "    => CopyAllInitialFiles : " + name);
+    Log::Info(Log::Quote(game) + "    => CopyAllInitialFiles : " + Log::Quote(name));
     std::string dest;
     if (!ContentPath::Join(gameRoot, name, dest)) {
       allCopied = false;
@@ -279,14 +279,14 @@ Engine::Routine AssetBundleBaseGameManager<T>::CopyAllInitialFiles(std::shared_p
   }
 
   if (!allCopied) {
-    Log::Warning(game + "  CopyAllInitialFiles incomplete: the copy runs again at the next start");
+    Log::Warning(Log::Quote(game) + "  CopyAllInitialFiles incomplete: the copy runs again at the next start");
     co_return;
   }
   PlayerPrefs::SetInt(marker, 1);
   PlayerPrefs::SetString(CopiedVersionKey(), QVUtils::GetThisAppVerName());
   PlayerPrefs::Save();
   if (succeeded) *succeeded = true;
-  Log::Info(game + " => CopyAllInitialFiles End");
+  Log::Info(Log::Quote(game) + " => CopyAllInitialFiles End");
 }
 
 template <class T>
@@ -300,13 +300,13 @@ bool AssetBundleBaseGameManager<T>::PreprocessFinished(std::shared_ptr<::Resourc
   ResourcesManifest = current ? current : Common::LoadResourcesManifest(lowerGame);
   if (!ResourcesManifest || !ResourcesManifest->RawData) {
     ResourcesManifest.reset();
-    Error(emErrorCode::LoadResourcesManiFestFailed, GamePackName + " Can't load ResourcesInfo file!");
+    Error(emErrorCode::LoadResourcesManiFestFailed, Log::Quote(GamePackName) + " Can't load ResourcesInfo file!");
     return false;
   }
   ResourcesPackages = Common::LoadResourcesPackages(lowerGame);
   Version = ResourcesManifest->RawData->Version;
   IsReady = ErrorCode == emErrorCode::None;
-  Log::Info(GamePackName + " AssetbundleSubGameManager launch finish:" + lowerGame);
+  Log::Info(Log::Quote(GamePackName) + " AssetbundleSubGameManager launch finish:" + Log::Quote(lowerGame));
   return true;
 }
 
@@ -384,7 +384,7 @@ typename AssetBundleBaseGameManager<T>::AssetBundlePtr AssetBundleBaseGameManage
   for (const std::string& dependency : manifest->GetAllDependencies(assetbundlename)) {
     if (LoadFromEitherManager(dependency)) continue;
     if (isLogError)
-      Log::Error(assetbundlename + "'s Dependencie AssetBundle can't find. Name is " + dependency + "!");
+      Log::Error(Log::Quote(assetbundlename) + "'s Dependencie AssetBundle can't find. Name is " + Log::Quote(dependency) + "!");
     return nullptr;
   }
   return LoadFromEitherManager(assetbundlename);
@@ -543,7 +543,7 @@ bool AssetBundleBaseGameManager<T>::CheckIsSceneReady(const std::string& sceneNa
   auto name = FindAssetBundleNameByScene(sceneName);
   if (!name || name->empty()) return false;
   if (LoadAssetBundleAndDependencies(*name, false)) return true;
-  Log::Warning("AssetBundleManager.LoadScene() - Can't Load AssetBundle(" + *name + ")");
+  Log::Warning("AssetBundleManager.LoadScene() - Can't Load AssetBundle(" + Log::Quote(*name) + ")");
   return false;
 }
 
@@ -555,7 +555,7 @@ Engine::AsyncOperationPtr AssetBundleBaseGameManager<T>::LoadSceneAsync(const st
     auto name = FindAssetBundleNameByScene(scene_name);
     if (!name || name->empty()) return nullptr;
     if (LoadAssetBundleAndDependencies(*name, true)) return Engine::SceneManager::LoadSceneAsync(scene_name, mode);
-    Log::Warning("AssetBundleManager.LoadScene() - Can't Load AssetBundle(" + *name + ")");
+    Log::Warning("AssetBundleManager.LoadScene() - Can't Load AssetBundle(" + Log::Quote(*name) + ")");
     return nullptr;
   } catch (const std::exception& e) {
     Log::Error(std::string("AssetBundleManager.LoadAsset is falid!\n") + e.what());

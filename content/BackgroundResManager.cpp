@@ -200,7 +200,7 @@ Engine::Routine Task::DownloadOf(Self self) {
   const std::string full = self->FullUrl();
   std::string reason;
   if (!BackgroundResManager::IsAllowedUrl(full, reason)) {
-    Log::Error(kClass + ": refused the package " + full + ": " + reason);
+    Log::Error(kClass + ": refused the package " + Log::Quote(full) + ": " + reason);
     co_return;
   }
   const std::string folder = self->TaskFolder(), file = self->FileFullName();
@@ -400,7 +400,7 @@ void BackgroundResManager::Init() {
     } else {
       if (text.rfind("\xEF\xBB\xBF", 0) == 0) text.erase(0, 3);
       try {
-        const JsonRecord::Json json = JsonRecord::Json::parse(text);
+        const JsonRecord::Json json = JsonRecord::Parse(text);
         BGDTasks read;
         if (!json.is_null()) JsonRecord::ReadFields(json, read, "");
         tasks = std::move(read);
@@ -433,16 +433,16 @@ void BackgroundResManager::AddTask(const std::string& url, const std::string& in
   const size_t slash = url.rfind('/');
   const std::string fileName = slash == std::string::npos ? url : url.substr(slash + 1);
   if (fileName.empty()) {
-    Log::Warning(kClass + ".AddTask: " + url + " names no file; nothing queued");
+    Log::Warning(kClass + ".AddTask: " + Log::Quote(url) + " names no file; nothing queued");
     return;
   }
   std::string reason;
   if (!IsAllowedUrl(url, reason)) {
-    Log::Error(kClass + ".AddTask: refused " + url + ": " + reason);
+    Log::Error(kClass + ".AddTask: refused " + Log::Quote(url) + ": " + reason);
     return;
   }
   if (reason = ContentPath::CheckName(fileName); !reason.empty()) {
-    Log::Error(kClass + ".AddTask: refused the file name \"" + fileName + "\" of " + url + ": " + reason);
+    Log::Error(kClass + ".AddTask: refused the file name \"" + Log::Quote(fileName) + "\" of " + Log::Quote(url) + ": " + reason);
     return;
   }
   BackgroundResManager* manager = Instance();

@@ -63,7 +63,7 @@ std::shared_ptr<Engine::Texture2D> CataloguePictures::LoadTexture(const std::str
   }
   auto texture = std::make_shared<Engine::Texture2D>();
   if (!texture->LoadImage(bytes)) {
-    Log::Warning("Not a picture: " + path + ": " + Engine::Texture2D::LastDecodeError());
+    Log::Warning("Not a picture: " + Log::Quote(path) + ": " + Engine::Texture2D::LastDecodeError());
     return nullptr;
   }
   return texture;

@@ -8,7 +8,7 @@
 namespace {
 
 bool Refuse(const std::string& root, const std::string& name, const std::string& reason) {
-  Engine::Log::Error("ContentPath.Join: refused name \"" + name + "\" under " + root + ": " + reason);
+  Engine::Log::Error("ContentPath.Join: refused name \"" + Engine::Log::Quote(name) + "\" under " + root + ": " + reason);
   return false;
 }
 

@@ -336,7 +336,7 @@ Engine::Routine FileHelper::LoadAssetbundleFromLocal(std::string path, std::stri
 
 bool FileHelper::DeleteFile(const std::string& path, const std::string& name) {
   if (std::string reason = ContentPath::CheckName(name); !reason.empty()) {
-    Log::Error("FileHelper.DeleteFile: refused name \"" + name + "\": " + reason);
+    Log::Error("FileHelper.DeleteFile: refused name \"" + Log::Quote(name) + "\": " + reason);
     return false;
   }
   const std::string full = path + name;

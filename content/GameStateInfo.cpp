@@ -41,7 +41,7 @@ std::shared_ptr<Engine::Texture2D> GameStateInfo::GetIcon() {
   if (folder.empty()) return nullptr;
   const std::string fileName = iconInfo ? iconInfo->filename.value_or("") : "";
   const std::string path = fileName.empty() ? folder : CataloguePictures::FileIn(folder, fileName);
-  Log::Info(path);
+  Log::Info(Log::Quote(path));
   return CataloguePictures::LoadTexture(path);
 }
 
@@ -70,13 +70,13 @@ Engine::Routine GameStateInfo::DownloadIconOf(std::shared_ptr<GameStateInfo> sel
     Engine::WaitFor done(fetch);
     co_await done;
     if (!CataloguePictures::Succeeded(fetch)) {
-      Log::Error("download error icon :" + name + " error: download Error url:" + prefix + fileName);
+      Log::Error("download error icon :" + Log::Quote(name) + " error: download Error url:" + Log::Quote(prefix + fileName));
       co_return;
     }
     local->version = remote->version;
     local->filename = fileName;
     self->OnIconDownloadCallback.Invoke(local);
-    Log::Info("save icon :" + name);
+    Log::Info("save icon :" + Log::Quote(name));
   }
   SaveLocalState();
   co_await Engine::NextFrame{};
@@ -127,11 +127,11 @@ Engine::Routine GameStateInfo::DownloadAdPicOf(std::shared_ptr<GameStateInfo> se
       Engine::WaitFor done(request);
       co_await done;
       if (!CataloguePictures::Succeeded(request)) {
-        Log::Error("download error AdPic :" + name + " error: download Error" + prefix + fileName);
+        Log::Error("download error AdPic :" + Log::Quote(name) + " error: download Error" + Log::Quote(prefix + fileName));
         co_return;
       }
       record();
-      Log::Info("save AdPic :" + name);
+      Log::Info("save AdPic :" + Log::Quote(name));
       self->OnAdPicDownloadCallback.Invoke(local, static_cast<int>(i));
     } else if (local->filename.value_or("") != fileName) {
       record();

@@ -222,11 +222,11 @@ Engine::Routine LocalGameStateInfo::DownloadBannerOf(std::shared_ptr<LocalGameSt
       Engine::WaitFor done(fetch);
       co_await done;
       if (!CataloguePictures::Succeeded(fetch)) {
-        Log::Error("download error banner :" + fileName + " error: download Error" + prefix + fileName);
+        Log::Error("download error banner :" + Log::Quote(fileName) + " error: download Error" + Log::Quote(prefix + fileName));
         co_return;
       }
       record();
-      Log::Info("save banner :" + fileName);
+      Log::Info("save banner :" + Log::Quote(fileName));
     } else if (local->filename.value_or("") != fileName) {
       record();
     }

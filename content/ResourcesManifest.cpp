@@ -40,7 +40,7 @@ bool ResourcesManifest::CheckRawData(const std::string& assetbundleName) const {
     return false;
   }
   if (assetbundleName.empty() || RawData->AssetBundles->Contains(assetbundleName)) return true;
-  Log::Error("ResourcesManifest RawData not contains: " + assetbundleName);
+  Log::Error("ResourcesManifest RawData not contains: " + Log::Quote(assetbundleName));
   return false;
 }
 
@@ -83,7 +83,7 @@ std::optional<std::string> ResourcesManifest::GetAssetBundleNameByScene(const st
   }
   auto it = Data->SceneTable.find(scene_path);
   if (it == Data->SceneTable.end()) {
-    Log::Error("Data.SceneTable.ContainsKey false:" + scene_path);
+    Log::Error("Data.SceneTable.ContainsKey false:" + Log::Quote(scene_path));
     return std::nullopt;
   }
   return it->second;

@@ -74,7 +74,7 @@ std::shared_ptr<Engine::Texture2D> CommonRequests::DecodePicture(const Engine::W
   auto buffer = std::dynamic_pointer_cast<Engine::DownloadHandlerBuffer>(request.downloadHandler());
   auto texture = std::make_shared<Engine::Texture2D>();
   if (buffer && texture->LoadImage(buffer->data())) return texture;
-  Log::Warning("Not a picture: " + request.url() + ": " + (buffer ? Engine::Texture2D::LastDecodeError() : "no body"));
+  Log::Warning("Not a picture: " + Log::Quote(request.url()) + ": " + (buffer ? Engine::Texture2D::LastDecodeError() : "no body"));
   return nullptr;
 }
 
@@ -134,7 +134,7 @@ bool CommonRequests::LogFailure(const Engine::WebRequest& request, Engine::LogLe
   if (request.result() == Engine::WebRequestResult::Success) return false;
   const std::string body = request.text();
   Log::Write(level, request.url() + "  \n< " + Engine::Format::Int(request.responseCode()) + "  <- MOREGAME: " +
-                        request.error() + " " + (bodyIsPrivate ? Private(body) : body));
+                        request.error() + " " + (bodyIsPrivate ? Private(body) : Log::Quote(body)));
   return true;
 }
 

@@ -53,7 +53,8 @@ void OnAdsClickReply(const std::string& value) {
   if (!QVUtils::OnAdsClick.HasHandlers()) return;
   int clicked = 0;
   if (!Engine::Format::TryParseInt(value.substr(0, bar), clicked)) {
-    Engine::Log::Warning("Native_Callback: dropped an ads-click reply whose count is not a decimal integer: " + value);
+    Engine::Log::Warning("Native_Callback: dropped an ads-click reply whose count is not a decimal integer: " +
+                         Engine::Log::Quote(value));
     return;
   }
   QVUtils::OnAdsClick.Invoke(clicked);
@@ -185,7 +186,8 @@ void QVUtils::Native_Callback(const std::string& param) {
   if (pieces.size() != 3) return;
   int tag = 0, action = 0;
   if (!ParseReplyNumber(pieces[0], tag) || !ParseReplyNumber(pieces[2], action)) {
-    Engine::Log::Warning("Native_Callback: dropped a reply whose tag or action is not a decimal integer: " + param);
+    Engine::Log::Warning("Native_Callback: dropped a reply whose tag or action is not a decimal integer: " +
+                         Engine::Log::Quote(param));
     return;
   }
   const std::string& value = pieces[1];

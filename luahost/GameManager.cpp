@@ -57,7 +57,8 @@ std::shared_ptr<MainApp::AppResInfo> GameManager::GetAppResInfo(const std::strin
 
 std::string GameManager::CalcAssetBundleDownloadURLBySubGame(const std::string& url, const std::string& gamename) {
   if (url.empty()) {
-    Engine::Log::Error("GameManager.CalcAssetBundleDownloadURLBySubGame: empty base address for game " + gamename);
+    Engine::Log::Error("GameManager.CalcAssetBundleDownloadURLBySubGame: empty base address for game " +
+                       Engine::Log::Quote(gamename));
     return {};
   }
   const std::string base = url.back() == '/' ? url : url + "/";

@@ -18,7 +18,8 @@ using Entry = PackageArchive::Entry;
 // The entry that holds the engine manifest of a game's packages.
 constexpr const char* kManifestEntry = "assetbundlemanifest";
 
-std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+// Names come from package and template files: control characters are escaped.
+std::string Quoted(const std::string& text) { return "\"" + Log::Quote(text) + "\""; }
 
 std::string FileName(const std::string& path) {
   size_t slash = path.rfind('/');
@@ -76,7 +77,7 @@ std::shared_ptr<AssetBundle> AssetBundle::FromArchive(std::shared_ptr<PackageArc
   auto& loaded = LoadedPackages::Get().bundles;
   for (auto& bundle : loaded)
     if (bundle->name() == archive->name()) {
-      error = "The AssetBundle '" + archive->name() +
+      error = "The AssetBundle '" + Log::Quote(archive->name()) +
               "' can't be loaded because another AssetBundle with the same files is already loaded.";
       Log::Error(error);
       archive->Close();
@@ -194,7 +195,7 @@ std::shared_ptr<Object> AssetBundle::Keep(const Entry& entry, std::shared_ptr<As
 }
 
 void AssetBundle::LogUnloaded(const std::string& asset) const {
-  Log::Error("The AssetBundle '" + mName + "' is unloaded; cannot load " + Quoted(asset));
+  Log::Error("The AssetBundle '" + Log::Quote(mName) + "' is unloaded; cannot load " + Quoted(asset));
 }
 
 std::shared_ptr<Object> AssetBundle::LoadAsset(const std::string& name, const TypeInfo& type) {

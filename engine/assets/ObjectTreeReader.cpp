@@ -68,7 +68,8 @@ bool IdText(const json& value, std::string& out) {
   return false;
 }
 
-std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+// Names come from package and template files: control characters are escaped.
+std::string Quoted(const std::string& text) { return "\"" + Log::Quote(text) + "\""; }
 
 }  // namespace
 

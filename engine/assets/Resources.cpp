@@ -21,7 +21,8 @@ namespace {
 namespace fs = std::filesystem;
 using nlohmann::json;
 
-std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+// Names come from package and template files: control characters are escaped.
+std::string Quoted(const std::string& text) { return "\"" + Log::Quote(text) + "\""; }
 
 void ReadError(const std::string& source, const std::string& why) {
   Log::Error("Cannot read " + Quoted(source) + ": " + why);

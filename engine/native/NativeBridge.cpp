@@ -46,13 +46,13 @@ void NativeBridge::SendToEngineNoArg(const std::string& objectName, const std::s
 
 void NativeBridge::Post(const std::string& objectName, const std::string& method, MessageArg arg) {
   if (!Runtime::Exists()) {
-    Log::Warning("Native message without a running engine dropped: " + objectName + ": " + method);
+    Log::Warning("Native message without a running engine dropped: " + Log::Quote(objectName) + ": " + Log::Quote(method));
     return;
   }
   Runtime::Get().Post([objectName, method, arg = std::move(arg)] {
     GameObject* go = GameObject::Find(objectName);
     if (!go) {
-      Log::Warning("Native message to missing object " + objectName + ": " + method);
+      Log::Warning("Native message to missing object " + Log::Quote(objectName) + ": " + Log::Quote(method));
       return;
     }
     go->SendMessage(method, arg);

@@ -92,11 +92,11 @@ std::shared_ptr<WebRequest> WebRequest::GetAssetBundle(const std::string& url, u
 
 void WebRequest::SetRequestHeader(const std::string& name, const std::string& value) {
   if (mTransfer) {
-    Log::Error("WebRequest: header \"" + name + "\" set after the request to " + mUrl + " was sent");
+    Log::Error("WebRequest: header \"" + name + "\" set after the request to " + Log::Quote(mUrl) + " was sent");
     return;
   }
   if (name.empty() || HasLineBreak(name) || HasLineBreak(value) || name.find(':') != std::string::npos) {
-    Log::Error("WebRequest: refused header \"" + name + "\" for " + mUrl);
+    Log::Error("WebRequest: refused header \"" + Log::Quote(name) + "\" for " + Log::Quote(mUrl));
     return;
   }
   std::string key = Lower(name);
@@ -109,7 +109,7 @@ void WebRequest::SetRequestHeader(const std::string& name, const std::string& va
 
 void WebRequest::SetUploadData(std::vector<uint8_t> body, const std::string& contentType) {
   if (mTransfer) {
-    Log::Error("WebRequest: upload data set after the request to " + mUrl + " was sent");
+    Log::Error("WebRequest: upload data set after the request to " + Log::Quote(mUrl) + " was sent");
     return;
   }
   mBody = std::move(body);
@@ -118,7 +118,7 @@ void WebRequest::SetUploadData(std::vector<uint8_t> body, const std::string& con
 
 void WebRequest::SetDownloadHandler(std::shared_ptr<DownloadHandler> handler) {
   if (mTransfer) {
-    Log::Error("WebRequest: download handler set after the request to " + mUrl + " was sent");
+    Log::Error("WebRequest: download handler set after the request to " + Log::Quote(mUrl) + " was sent");
     return;
   }
   mHandler = std::move(handler);
@@ -131,7 +131,7 @@ std::string WebRequest::text() const {
 
 std::shared_ptr<WebRequestAsyncOperation> WebRequest::SendWebRequest() {
   if (mTransfer) {
-    Log::Error("WebRequest: the request to " + mUrl + " was already sent");
+    Log::Error("WebRequest: the request to " + Log::Quote(mUrl) + " was already sent");
     return mOperation.lock();
   }
   auto transfer = std::make_shared<WebTransfer>();

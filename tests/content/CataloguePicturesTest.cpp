@@ -135,6 +135,18 @@ TEST_F(CataloguePicturesTest, AFailedIconFetchIsLoggedAndNothingIsSaved) {
   EXPECT_EQ(mGame->GetIcon(), nullptr);
 }
 
+TEST_F(CataloguePicturesTest, ASubGameNameWithALineBreakCannotForgeALogLine) {
+  const std::string name = "game001\nError: forged";
+  mGame->gameName = name;
+  SummaryModel::Instance = SimpleJsonReader::ReadFromString<SummaryModel>(R"({"gameconfig": {"game001\nError: forged": )" +
+                                                                        IconEntry("icon.png", 3) + "}}");
+  ASSERT_TRUE(SummaryModel::Instance);
+  Run(mGame->DownloadIcon());
+  EXPECT_TRUE(Logged(LogLevel::Error, "download error icon :game001\\nError: forged error: download Error url:" +
+                                          Prefix() + "/icon/game001\\nError: forged/3/icon.png"));
+  for (const auto& line : mLog) EXPECT_EQ(line.message.find("\nError: forged"), std::string::npos) << line.message;
+}
+
 TEST_F(CataloguePicturesTest, WithoutTheCatalogueOrItsEntryNothingHappens) {
   Run(mGame->DownloadIcon());
   Run(mGame->DownloadAdPic());

@@ -57,6 +57,13 @@ TEST_F(ContentPathTest, JoinRefusesEveryNameThatCouldLeaveItsRoot) {
   }
 }
 
+TEST_F(ContentPathTest, ARefusedNameIsLoggedWholeWithItsControlCharactersEscaped) {
+  std::string out;
+  EXPECT_FALSE(ContentPath::Join(Installed().string(), std::string("game\nError: forged\0/x", 21), out));
+  EXPECT_TRUE(HasError("ContentPath.Join: refused name \"game\\nError: forged\\0/x\" under " + Installed().string() +
+                       ": holds a NUL"));
+}
+
 TEST_F(ContentPathTest, JoinFollowsLinksAndRefusesOnesLeadingOut) {
   const fs::path root = Installed();
   fs::create_directories(root / "mainapp");

@@ -96,6 +96,12 @@ TEST_F(QVUtilsBridgeTest, CallbackCallPassesTagAndTheNewestHandlerGetsEveryLefto
   EXPECT_EQ(seen.size(), 1u);
 }
 
+TEST_F(QVUtilsBridgeTest, AReplyThatCannotBeReadIsLoggedWithItsControlCharactersEscaped) {
+  QVUtils::Native_Callback(std::string("x\nError: forged\0#$#Y#$#3", 24));
+  EXPECT_TRUE(LogContains("dropped a reply whose tag or action is not a decimal integer: x\\nError: forged\\0#$#Y#$#3"));
+  for (const auto& line : mLog) EXPECT_EQ(line.message.find('\n'), std::string::npos) << line.message;
+}
+
 TEST_F(QVUtilsBridgeTest, HandlerMayStoreTheNextHandlerWhileItRuns) {
   std::vector<std::string> seen;
   std::string first = "first dialog";  // captured by value: freed if the running handler were destroyed

@@ -162,6 +162,8 @@ TEST_F(AssetBundleTest, UnloadKeepingObjectsLeavesThemAliveAndLoadsAnswerNone) {
   EXPECT_EQ(hello->text(), "hello world");
   EXPECT_EQ(bundle->LoadAsset<TextAsset>("Hello"), nullptr);
   EXPECT_TRUE(LogContains("The AssetBundle 'mainapp_common' is unloaded"));
+  EXPECT_EQ(bundle->LoadAsset<TextAsset>("Hello\nError: forged"), nullptr);
+  EXPECT_TRUE(LogContains("cannot load \"Hello\\nError: forged\""));
   EXPECT_TRUE(AssetBundle::GetAllLoadedAssetBundles().empty());
   // The same file loads again, as a new package.
   auto reloaded = AssetBundle::LoadFromFile(file.string());

@@ -79,4 +79,11 @@ TEST_F(NativeBridgeTest, MessagesToMissingOrInactiveObjectsAreDroppedWithAWarnin
   EXPECT_EQ(warnings, expected);
 }
 
+TEST_F(NativeBridgeTest, NamesFromTheNativeSideAreEscapedInTheLog) {
+  NativeBridge::SendToEngine("Nobody\nError: forged", std::string("Native_Callback\0x", 17), "x");
+  Step();
+  EXPECT_EQ(LogOf(Engine::LogLevel::Warning),
+            std::vector<std::string>{"Native message to missing object Nobody\\nError: forged: Native_Callback\\0x"});
+}
+
 }  // namespace

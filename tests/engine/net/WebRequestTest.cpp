@@ -266,6 +266,7 @@ TEST_F(WebRequestTest, RequestHeadersAreSentAndLineBreaksRefused) {
   request->SetRequestHeader("X-Bad", "a\r\nX-Injected: 1");
   request->SetRequestHeader("X-Bad\n", "a");
   EXPECT_EQ(LogCount("WebRequest: refused header"), 2);
+  EXPECT_EQ(LogCount("WebRequest: refused header \"X-Bad\\n\" for " + mServer->Url("/hello.txt")), 1);
   Fetch(request);
   EXPECT_EQ(mServer->LastRequestHeader("/hello.txt", "X-Game"), "forest");
   EXPECT_EQ(mServer->LastRequestHeader("/hello.txt", "X-Injected"), "");
