@@ -123,6 +123,7 @@ void AssetBundleDownloader::InitializeDownload(const std::string& root, const st
       job.compressed = record->IsCompress;
       job.file = job.compressed ? Compress::GetCompressFileName(name) : name;
       job.size = record->Size;
+      job.transferSize = job.compressed ? record->CompressSize : record->Size;
       job.crc = record->Crc;
       if (!Plan(job, files)) job.state = JobState::Failed;
     }
@@ -177,6 +178,8 @@ void AssetBundleDownloader::DownloadAll(WebRequestDownload* requester) {
       slot->job = static_cast<int>(mNext++);
       job.state = JobState::Transferring;
       Engine::Log::Info("<color=green>FILE</color>:\n" + URL + job.file + " \n=>\n" + Root + "/" + job.file);
+      // A server may send no more than the manifest allows; the transfer stops there.
+      slot->download->maxLength = std::max<int64_t>(0, job.transferSize);
       // Only this is captured: the transfer replaces its callbacks at every Start,
       // also while one of them runs.
       slot->download->Start(

@@ -91,6 +91,7 @@ class AssetBundleDownloader {
     std::string final;     // Root/name
     bool compressed = false;
     int64_t size = 0;
+    int64_t transferSize = 0;  // what the manifest allows the transfer: Size, or CompressSize; 0 unknown
     uint32_t crc = 0;
     JobState state = JobState::Pending;
   };

@@ -512,6 +512,7 @@ void WebRequestDownload::Download(int64_t range, int delayMilliseconds) {
   auto request = Engine::WebRequest::Get(url + localName());
   request->httpsRedirectsOnly = httpsRedirectsOnly;
   request->trustedHopsOnly = trustedHopsOnly;
+  if (maxLength > 0) request->maxBodyBytes = std::max<int64_t>(1, maxLength - range);
   request->SetRequestHeader("Accept-Encoding", "identity");
   request->SetRequestHeader("Connection", "close");
   if (range != 0) {
@@ -687,6 +688,13 @@ void WebRequestDownload::OnComplete(uint64_t transfer, const Engine::TransferOut
   }
   if (outcome.stop == Stop::Aborted) {
     OnFailed(Code::Abort);
+    return;
+  }
+  if (outcome.stop == Stop::BodyTooLarge) {
+    // Not the file the manifest names: asking again brings the same, and what came is of no use.
+    LogFailure(outcome.error);
+    contentFile->Discard();
+    OnFailed(Code::DownloadError);
     return;
   }
   const bool timedOut =

@@ -167,6 +167,9 @@ class WebRequestDownload {
   bool httpsRedirectsOnly = false;
   // Set for content: every redirect hop is held to the content rule before it connects.
   bool trustedHopsOnly = false;
+  // The most bytes the whole file may have (what its manifest allows); 0: no bound.
+  // A response that passes it ends the transfer at once, its bytes discarded.
+  int64_t maxLength = 0;
 
   // Stores the URL base. Certificates are checked by the HTTP client's standard
   // validation (engine/net), so there is nothing to install here.

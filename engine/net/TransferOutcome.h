@@ -13,6 +13,7 @@ enum class WebRequestStop {
   Timeout,            // the whole transfer took longer than `timeout`
   ResponseTimeout,    // no response headers within `responseTimeoutMilliseconds`
   InactivityTimeout,  // no bytes for `inactivityTimeoutMilliseconds`
+  BodyTooLarge,       // the body passed `maxBodyBytes`
 };
 
 // Response headers by lower-case name; repeated headers are joined with ", ".

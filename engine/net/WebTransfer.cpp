@@ -374,7 +374,7 @@ void WebTransfer::RunHttp(const BackgroundJobs& jobs) {
   outcome.headers = context.headers;
   outcome.responded = context.responded;
   if (!context.overBound.empty() && outcome.responseCode < 400) {
-    Fail(Result::DataProcessingError, context.overBound);
+    Fail(Result::DataProcessingError, context.overBound, WebRequestStop::BodyTooLarge);
   } else if ((code == CURLE_OK || !context.overBound.empty()) && outcome.responseCode >= 400) {
     context.StartHandler();
     Fail(Result::ProtocolError,
@@ -419,7 +419,7 @@ void WebTransfer::RunFile(const std::string& path, const BackgroundJobs& jobs) {
   outcome.responded = true;
   std::string error = OverBound(size);
   if (!error.empty()) {
-    Fail(Result::DataProcessingError, error);
+    Fail(Result::DataProcessingError, error, WebRequestStop::BodyTooLarge);
     return;
   }
   if (!handler->ReceiveResponse(200, static_cast<int64_t>(size), {}, error)) {
@@ -438,7 +438,7 @@ void WebTransfer::RunFile(const std::string& path, const BackgroundJobs& jobs) {
     if (n == 0) break;
     // A file that grows while it is read.
     if (error = OverBound(read + n); !error.empty()) {
-      Fail(Result::DataProcessingError, error);
+      Fail(Result::DataProcessingError, error, WebRequestStop::BodyTooLarge);
       return;
     }
     if (!handler->Receive(chunk.data(), n, error)) {

@@ -153,6 +153,35 @@ TEST_F(AssetBundleDownloaderTest, PackagesThatDoNotMatchTheirRecordFail) {
   }
 }
 
+// A server that sends far more than the record allows is stopped at the record's size,
+// whether it declares the length or not; nothing more is written or asked again.
+TEST_F(AssetBundleDownloaderTest, ABodyPastItsRecordsSizeStopsThere) {
+  const std::string served = Bytes(8 << 20, 9);
+  struct Case {
+    const char* label;
+    bool compress;
+    bool chunked;
+  };
+  const Case cases[] = {{"declared", false, false}, {"chunked", false, true}, {"compressed, chunked", true, true}};
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const std::string name = "game001/big" + Engine::Format::Int(++n);
+    FixtureRecord record = ServeRaw(name, Bytes(4167, 3), c.compress);
+    const std::string path = "/raw/" + (c.compress ? name + ".7z" : name);
+    WriteFile(mWww / path.substr(1), served);
+    if (c.chunked) mServer->Chunked(path);
+    auto q = Run(RawUrl(), {name}, ManifestOf({record}));
+    EXPECT_EQ(q->ErrorCode.load(), emErrorCode::DownloadFailed);
+    EXPECT_EQ(mServer->RequestCount(path), 1);
+    EXPECT_LT(mServer->BytesSent(path), served.size() / 2);
+    EXPECT_TRUE(HasError("The body passes the " + Engine::Format::Int(c.compress ? record.compressSize : record.size) +
+                         " bytes allowed"));
+    EXPECT_FALSE(fs::exists(Root() / name));
+    EXPECT_TRUE(FilesBelow(Root() / ".incoming").empty());
+  }
+}
+
 // A failed transfer fails its package only; a compressed one is named without ".7z".
 TEST_F(AssetBundleDownloaderTest, ATransferErrorFailsOnlyItsPackage) {
   FixtureRecord a = ServeRaw("game001/a", Bytes(3000, 1), true);
