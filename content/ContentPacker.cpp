@@ -37,7 +37,7 @@ using JsonRecord::Json;
 // file that the downloads add; no package may take them.
 const std::vector<std::string> kReservedNames = {"assetbundle", "resourcesmanifest.cfg", "resourcespackage.cfg",
                                                  "downloadcache.cfg"};
-const std::vector<std::string> kReservedSuffixes = {".7z", ".download"};
+const std::vector<std::string> kReservedSuffixes = {".7z", ".download", ".download.meta"};
 
 bool EndsWith(const std::string& text, const std::string& tail) {
   return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;

@@ -280,6 +280,8 @@ const BadList kBadLists[] = {
     {"reserved name", One(R"({"name": "ResourcesManifest.cfg", "assets": ["Assets/Game/Game001/UI"]})"),
      "is the name of a file of the game folder"},
     {"download suffix", One(R"({"name": "game001/a.7z", "assets": ["Assets/Game/Game001/UI"]})"), "ends in \".7z\""},
+    {"download record suffix", One(R"({"name": "game001/a.download.meta", "assets": ["Assets/Game/Game001/UI"]})"),
+     "ends in \".download.meta\""},
     {"twice", One(R"({"name": "game001/a", "assets": ["Assets/Game/Game001/UI"]},
                      {"name": "GAME001/A", "assets": ["Assets/Game/Game001/UI"]})"),
      "listed twice"},
