@@ -40,7 +40,7 @@ const TypeInfo& AssetBundleManifest::StaticType() {
 std::shared_ptr<AssetBundleManifest> AssetBundleManifest::Parse(const std::vector<uint8_t>& bytes,
                                                                 const std::string& source) {
   auto fail = [&source](const std::string& why) {
-    Log::Error("Cannot read \"" + Log::Quote(source) + "\": " + why);
+    Log::Error("Cannot read \"" + Log::Quote(source) + "\": " + Log::Quote(why));
     return nullptr;
   };
   ordered_json doc;

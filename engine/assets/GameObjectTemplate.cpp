@@ -20,11 +20,11 @@ std::shared_ptr<GameObjectTemplate> GameObjectTemplate::Parse(const std::string&
   try {
     root = nlohmann::json::parse(text);
   } catch (const nlohmann::json::exception& e) {
-    Log::Error("Cannot read \"" + source + "\": " + e.what());
+    Log::Error("Cannot read \"" + Log::Quote(source) + "\": " + Log::Quote(e.what()));
     return nullptr;
   }
   if (!root.is_object()) {
-    Log::Error("Cannot read \"" + source + "\": the top level must be an object");
+    Log::Error("Cannot read \"" + Log::Quote(source) + "\": the top level must be an object");
     return nullptr;
   }
   return std::make_shared<GameObjectTemplate>(name, std::move(root), source);

@@ -77,7 +77,7 @@ ObjectTreeReader::ObjectTreeReader(std::string source, std::shared_ptr<AssetBund
     : mSource(std::move(source)), mPackage(std::move(package)) {}
 
 void ObjectTreeReader::Error(const std::string& where, const std::string& message) const {
-  Log::Error(mSource + ": " + where + ": " + message);
+  Log::Error(Log::Quote(mSource) + ": " + where + ": " + Log::Quote(message));
 }
 
 GameObject* ObjectTreeReader::Create(const json& description, GameObject* parent, const std::string& nameSuffix) {

@@ -25,7 +25,8 @@ using nlohmann::json;
 std::string Quoted(const std::string& text) { return "\"" + Log::Quote(text) + "\""; }
 
 void ReadError(const std::string& source, const std::string& why) {
-  Log::Error("Cannot read " + Quoted(source) + ": " + why);
+  // A parse error quotes the text it stopped at, which may be long or hold control characters.
+  Log::Error("Cannot read " + Quoted(source) + ": " + Log::Quote(why));
 }
 
 bool ReadBytes(const std::string& file, std::vector<uint8_t>& out) {

@@ -152,6 +152,21 @@ TEST_F(ResourcesTest, MalformedFilesAreLoggedWithTheFileAndAnswerNone) {
   }
 }
 
+TEST_F(ResourcesTest, AParseErrorQuotingALongTextIsLoggedCut) {
+  // The parser's message repeats the token it stopped in: here a text of 100,000 bytes.
+  for (const char* file : {"Prefabs/Long.prefab", "Long.asset"}) {
+    SCOPED_TRACE(file);
+    ClearLog();
+    WriteResource(file, "{\"name\": \"" + std::string(100000, 'x') + "\n\"}");
+    const std::string path = file;
+    EXPECT_EQ(Resources::Load(path.substr(0, path.rfind('.'))), nullptr);
+    const std::vector<std::string> errors = LogOf(Engine::LogLevel::Error);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_LT(errors[0].size(), 2 * Engine::Log::kQuoteBytes);
+    EXPECT_NE(errors[0].find(" bytes)"), std::string::npos);
+  }
+}
+
 TEST_F(ResourcesTest, AssetFieldsAreSetAndBadFieldsLoggedWhileTheRestLoads) {
   WriteResource("Notes/n.txt", "notes");
   WriteResource("Game.asset", R"({
