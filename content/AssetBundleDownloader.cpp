@@ -109,14 +109,14 @@ void AssetBundleDownloader::InitializeDownload(const std::string& root, const st
   std::unordered_set<std::string> names, files;
   for (const std::string& name : assetbundles) {
     if (!names.insert(name).second) {
-      Engine::Log::Warning("AssetBundleDownloader.Download - AssetBundleName is repeated, fetched once. ->" + name);
+      Engine::Log::Warning("AssetBundleDownloader.Download - AssetBundleName is repeated, fetched once. ->" + Engine::Log::Quote(name));
       continue;
     }
     Job job;
     job.name = name;
     std::shared_ptr<ResourcesManifest::AssetBundle> record = resources_manifest_->Find(name);
     if (!record) {
-      Engine::Log::Warning("AssetBundleDownloader.Download - AssetBundleName is invalid. ->" + name);
+      Engine::Log::Warning("AssetBundleDownloader.Download - AssetBundleName is invalid. ->" + Engine::Log::Quote(name));
       job.state = JobState::Failed;
     } else {
       total += record->IsCompress ? record->CompressSize : record->Size;
@@ -141,7 +141,7 @@ bool AssetBundleDownloader::Plan(Job& job, std::unordered_set<std::string>& file
   // A name ending like a partial file or its record would be overwritten by another's transfer.
   for (const std::string& suffix : {kPartialSuffix, kRecordSuffix}) {
     if (EndsWith(job.name, suffix)) {
-      Engine::Log::Error("AssetBundleDownloader: refused package \"" + job.name + "\": it ends in " + suffix);
+      Engine::Log::Error("AssetBundleDownloader: refused package \"" + Engine::Log::Quote(job.name) + "\": it ends in " + suffix);
       return false;
     }
   }
@@ -151,7 +151,7 @@ bool AssetBundleDownloader::Plan(Job& job, std::unordered_set<std::string>& file
     return false;
   // "a" compressed and "a.7z" plain would share one transfer file.
   if (!files.insert(job.file).second || (job.compressed && !files.insert(job.name).second)) {
-    Engine::Log::Error("AssetBundleDownloader: refused package \"" + job.name + "\": its file " + job.file +
+    Engine::Log::Error("AssetBundleDownloader: refused package \"" + Engine::Log::Quote(job.name) + "\": its file " + Engine::Log::Quote(job.file) +
                        " is another package's");
     return false;
   }

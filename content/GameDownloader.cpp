@@ -138,7 +138,7 @@ void GameDownloader::DropWork(bool abort) {
 
 void GameDownloader::Error(emErrorCode ec, const std::string& message) {
   ErrorCode = ec;
-  Engine::Log::Error(message.empty() ? ToString(ec) : ToString(ec) + " - " + message);
+  Engine::Log::Error(message.empty() ? ToString(ec) : ToString(ec) + " - " + Engine::Log::Quote(message));
   if (OnError) OnError(this, ec, message);
 }
 
@@ -245,7 +245,7 @@ bool GameDownloader::LoadManifests(Manifests& m) {
   // A manifest of another version must not be installed under the catalogue's.
   if (m.newResources && mCatalogueVersion && m.newResources->RawData &&
       static_cast<int64_t>(m.newResources->RawData->Version) != *mCatalogueVersion) {
-    Engine::Log::Error("GameDownloader: the new ResourcesManifest of " + GamePackName + " holds version " +
+    Engine::Log::Error("GameDownloader: the new ResourcesManifest of " + Engine::Log::Quote(GamePackName) + " holds version " +
                        Engine::Format::UInt(m.newResources->RawData->Version) + " where the catalogue names " +
                        Engine::Format::Int(*mCatalogueVersion));
     m.newResources.reset();

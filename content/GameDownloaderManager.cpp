@@ -26,7 +26,7 @@ bool GameDownloaderManager::AcceptsName(const std::string& gamePackName, const c
                      gamePackName.find_first_of("/\\") == std::string::npos &&
                      ContentPath::CheckName(gamePackName).empty();
   if (!plain)
-    Engine::Log::Error(std::string("GameDownloaderManager.") + operation + ": refused game name \"" + gamePackName +
+    Engine::Log::Error(std::string("GameDownloaderManager.") + operation + ": refused game name \"" + Engine::Log::Quote(gamePackName) +
                        "\"");
   return plain;
 }

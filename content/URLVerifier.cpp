@@ -8,7 +8,7 @@ namespace {
 const char* const kLoopbackHosts[] = {"127.0.0.1", "localhost", "::1"};
 
 bool Refuse(const std::string& url, const std::string& why) {
-  Engine::Log::Error("URLVerifier: refused \"" + url + "\" (" + why +
+  Engine::Log::Error("URLVerifier: refused \"" + Engine::Log::Quote(url) + "\" (" + Engine::Log::Quote(why) +
                      "): content downloads need https, or http from a loopback host (127.0.0.1, localhost, ::1)");
   return false;
 }

@@ -723,7 +723,7 @@ bool WebRequestDownload::Retry(const std::string& why, long status) {
     range = 0;
   }
   mBody.store(range);
-  Engine::Log::Warning("WebRequestDownload - \"" + localName() + "\" retry " + Engine::Format::Int(mRetries) + " of " +
+  Engine::Log::Warning("WebRequestDownload - \"" + Engine::Log::Quote(localName()) + "\" retry " + Engine::Format::Int(mRetries) + " of " +
                        Engine::Format::Int(MAX_RETRIES) + " in " + Engine::Format::Int(delay) + " ms from byte " +
                        Engine::Format::Int(range) + ": " + why + StatusText(status));
   DropRequest();
@@ -746,7 +746,7 @@ void WebRequestDownload::StartAgain(const std::string& why, long status) {
   }
   contentFile->_hasWebResponse = false;
   mBody.store(0);
-  Engine::Log::Info("WebRequestDownload - \"" + localName() + "\" starts over from byte 0: " + why + StatusText(status));
+  Engine::Log::Info("WebRequestDownload - \"" + Engine::Log::Quote(localName()) + "\" starts over from byte 0: " + why + StatusText(status));
   DropRequest();
   Download(0);
 }
@@ -769,7 +769,7 @@ void WebRequestDownload::OnFinish() {
   contentFile.reset();
   DropRequest();
   if (!matches) {
-    Engine::Log::Error(url + localName() + "\n==>ERROR_CODE:" + ToString(Code::UnmatchedLength) + " (" +
+    Engine::Log::Error(Engine::Log::Quote(url + localName()) + "\n==>ERROR_CODE:" + ToString(Code::UnmatchedLength) + " (" +
                        Engine::Format::Int(written) + " of " + Engine::Format::Int(expected) + " bytes)");
     errorCode.store(Code::UnmatchedLength);
   } else if (!moved) {
@@ -792,7 +792,7 @@ void WebRequestDownload::OnFailed(ErrorCodeEnum code, long status) {
   httpStatus.store(status);
   errorCode.store(code);
   _isDone.store(true);
-  Engine::Log::Error(url + localName() + "\n==>ERROR_CODE:" + ToString(code) + StatusText(status));
+  Engine::Log::Error(Engine::Log::Quote(url + localName()) + "\n==>ERROR_CODE:" + ToString(code) + StatusText(status));
   if (onDownloadError) onDownloadError(this);
 }
 
@@ -823,5 +823,5 @@ void WebRequestDownload::DropRequest() {
 }
 
 void WebRequestDownload::LogFailure(const std::string& message) const {
-  Engine::Log::Error("WebRequestDownload - \"" + localName() + "\" download failed!\nMessage:" + message);
+  Engine::Log::Error("WebRequestDownload - \"" + Engine::Log::Quote(localName()) + "\" download failed!\nMessage:" + message);
 }

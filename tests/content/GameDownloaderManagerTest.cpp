@@ -164,6 +164,34 @@ TEST_F(GameDownloaderManagerTest, RefusedGameNamesQueueNothing) {
   EXPECT_EQ(m->gameObject()->ChildCount(), 0);
 }
 
+// A game name from outside goes into log lines escaped: it cannot forge a line of its own,
+// whether it is refused at once (a NUL) or taken and refused by the address check.
+TEST_F(GameDownloaderManagerTest, AGameNameCannotForgeALogLine) {
+  struct Case {
+    std::string name;
+    const char* ending;  // logged when the attempt ended
+    const char* quoted;
+  };
+  const Case cases[] = {
+      {std::string("game\n[Error] forged\r\0x", 22), "refused game name", "game\\n[Error] forged\\r\\0x"},
+      {"game\n[Error] forged\r", "InvalidURL", "game\\n[Error] forged\\r"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.ending);
+    ClearLog();
+    M::Instance()->StartDownload(mServer->Url("/"), c.name);
+    ASSERT_TRUE(Await([&] { return HasError(c.ending); }));
+    bool quoted = false;
+    for (const auto level : {Engine::LogLevel::Info, Engine::LogLevel::Warning, Engine::LogLevel::Error})
+      for (const std::string& line : LogOf(level)) {
+        EXPECT_EQ(line.find("\n[Error] forged"), std::string::npos) << line;
+        EXPECT_EQ(line.find('\r'), std::string::npos) << line;
+        quoted = quoted || line.find(c.quoted) != std::string::npos;
+      }
+    EXPECT_TRUE(quoted);
+  }
+}
+
 // The manager going takes its runs with it: no transfer goes on.
 TEST_F(GameDownloaderManagerTest, DestroyingTheManagerEndsEveryRun) {
   for (const std::string game : {"Game001", "Game002"}) {
