@@ -1,6 +1,5 @@
 #include "framework/AppSandbox.h"
 
-#include <array>
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -16,14 +15,7 @@ namespace {
 // Canonical form without a trailing separator; empty when it cannot be resolved.
 fs::path Resolve(const std::string& path) { return fs::path(Engine::AppFolders::ResolvePath(path)); }
 
-bool Contains(const fs::path& outer, const fs::path& inner) {
-  if (outer.empty() || inner.empty()) return false;
-  auto o = outer.begin(), i = inner.begin();
-  for (; o != outer.end(); ++o, ++i) {
-    if (i == inner.end() || *o != *i) return false;
-  }
-  return true;
-}
+using Engine::AppFolders;
 
 }  // namespace
 
@@ -39,24 +31,17 @@ static const fs::path& ResolveRoot(const std::string& root) {
 }
 
 bool AppSandbox::IsSameOrInside(const std::string& inner, const std::string& outer) {
-  return Contains(ResolveRoot(outer), Resolve(inner));
+  return AppFolders::Contains(ResolveRoot(outer), Resolve(inner));
 }
 
 bool AppSandbox::IsStrictlyInside(const std::string& inner, const std::string& outer) {
   const fs::path& root = ResolveRoot(outer);
   const fs::path resolved = Resolve(inner);
-  return Contains(root, resolved) && resolved != root;
+  return AppFolders::Contains(root, resolved) && resolved != root;
 }
 
 bool AppSandbox::IsInsideAppFolders(const std::string& path) {
-  if (!Engine::AppFolders::IsConfigured()) return false;
-  const fs::path resolved = Resolve(path);
-  const std::array roots = {Engine::AppFolders::persistentDataPath(), Engine::AppFolders::temporaryCachePath(),
-                            Engine::AppFolders::temporaryPath()};
-  for (const std::string& root : roots) {
-    if (Contains(Resolve(root), resolved)) return true;
-  }
-  return false;
+  return AppFolders::MayAccess(path, AppFolders::Access::Write);
 }
 
 bool AppSandbox::Allows(const std::string& operation, const std::string& path) {

@@ -77,14 +77,6 @@ fs::path Resolve(const std::string& path) {
   return p;
 }
 
-bool Contains(const fs::path& outer, const fs::path& inner) {
-  if (outer.empty() || inner.empty()) return false;
-  auto o = outer.begin(), i = inner.begin();
-  for (; o != outer.end(); ++o, ++i) {
-    if (i == inner.end() || *o != *i) return false;
-  }
-  return true;
-}
 }  // namespace
 
 void AppFolders::Configure(const std::string& appDir, const std::string& dataDir) {
@@ -118,6 +110,15 @@ bool AppFolders::MayAccess(const std::string& path, Access access) {
   for (const std::string& root : writable)
     if (Contains(Resolve(root), resolved)) return true;
   return access == Access::Read && Contains(Resolve(streamingAssetsPath()), resolved);
+}
+
+bool AppFolders::Contains(const std::filesystem::path& outer, const std::filesystem::path& inner) {
+  if (outer.empty() || inner.empty()) return false;
+  auto o = outer.begin(), i = inner.begin();
+  for (; o != outer.end(); ++o, ++i) {
+    if (i == inner.end() || *o != *i) return false;
+  }
+  return true;
 }
 
 }  // namespace Engine

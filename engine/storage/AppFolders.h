@@ -1,4 +1,5 @@
 #pragma once
+#include <filesystem>
 #include <string>
 
 namespace Engine {
@@ -32,6 +33,8 @@ class AppFolders {
   // writable, cache or temporary folder or lies inside one, or, for reading
   // only, inside the shipped data. False before Configure.
   static bool MayAccess(const std::string& path, Access access);
+  // Whether inner is outer or lies inside it, both already resolved; false when either is empty.
+  static bool Contains(const std::filesystem::path& outer, const std::filesystem::path& inner);
 };
 
 }  // namespace Engine
