@@ -283,7 +283,11 @@ void ContentDownload::Attach(const Response& response) {
 }
 
 bool ContentDownload::Truncate(int64_t length, std::string& error) {
-  if (fs < 0 || ::ftruncate(fs, static_cast<off_t>(length)) != 0) {
+  struct stat st {};
+  // Emptying a file that is empty already is skipped: the file system takes any
+  // truncation to 0 as a rewrite and writes the whole new body back when it is closed.
+  const bool already = fs >= 0 && ::fstat(fs, &st) == 0 && st.st_size == length;
+  if (!already && (fs < 0 || ::ftruncate(fs, static_cast<off_t>(length)) != 0)) {
     error = fs < 0 ? "no partial file" : SystemError();
     return false;
   }
