@@ -8,12 +8,7 @@
 #include "content/ContentTypes.h"
 #include "content/LocalGameStateInfo.h"
 #include "content/SummaryModel.h"
-#include "engine/core/Transform.h"
-#include "engine/render/Camera.h"
-#include "engine/skeleton/SkeletonDataAsset.h"
-#include "engine/skeleton/SkeletonGraphic.h"
-#include "engine/ui/RectTransform.h"
-#include "engine/routine/MonoBehaviour.h"
+#include "engine/types/EngineTypes.h"
 #include "framework/FrameworkLua.h"
 #include "framework/FrameworkTypes.h"
 #include "luahost/LuaHostLua.h"
@@ -23,12 +18,7 @@ namespace Arbo {
 
 void WireApp() {
   // Types that templates and scenes name must be registered before a file names them.
-  Engine::Transform::StaticType();
-  Engine::MonoBehaviour::StaticType();
-  Engine::Camera::StaticType();
-  Engine::RectTransform::StaticType();
-  Engine::SkeletonGraphic::StaticType();
-  Engine::SkeletonDataAsset::StaticType();
+  Engine::RegisterEngineTypes();
   RegisterFrameworkTypes();
   RegisterFrameworkLua();
   RegisterContentTypes();

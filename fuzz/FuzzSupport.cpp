@@ -12,13 +12,8 @@
 #include "engine/core/Log.h"
 #include "engine/core/Runtime.h"
 #include "engine/core/Scene.h"
-#include "engine/core/Transform.h"
-#include "engine/render/Camera.h"
-#include "engine/routine/MonoBehaviour.h"
-#include "engine/skeleton/SkeletonDataAsset.h"
-#include "engine/skeleton/SkeletonGraphic.h"
 #include "engine/storage/AppFolders.h"
-#include "engine/ui/RectTransform.h"
+#include "engine/types/EngineTypes.h"
 
 namespace ArboFuzz {
 
@@ -101,14 +96,7 @@ void RemoveScratch(const std::string& name) {
   fs::remove_all(fs::path(ScratchDir()) / name, ec);
 }
 
-void RegisterEngineTypes() {
-  Engine::Transform::StaticType();
-  Engine::MonoBehaviour::StaticType();
-  Engine::Camera::StaticType();
-  Engine::RectTransform::StaticType();
-  Engine::SkeletonGraphic::StaticType();
-  Engine::SkeletonDataAsset::StaticType();
-}
+void RegisterEngineTypes() { Engine::RegisterEngineTypes(); }
 
 void EnsureRuntime() {
   State& s = Shared();

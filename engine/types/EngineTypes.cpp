@@ -1,0 +1,21 @@
+#include "engine/types/EngineTypes.h"
+
+#include "engine/core/Transform.h"
+#include "engine/render/Camera.h"
+#include "engine/routine/MonoBehaviour.h"
+#include "engine/skeleton/SkeletonDataAsset.h"
+#include "engine/skeleton/SkeletonGraphic.h"
+#include "engine/ui/RectTransform.h"
+
+namespace Engine {
+
+void RegisterEngineTypes() {
+  Transform::StaticType();
+  MonoBehaviour::StaticType();
+  Camera::StaticType();
+  RectTransform::StaticType();
+  SkeletonGraphic::StaticType();
+  SkeletonDataAsset::StaticType();
+}
+
+}  // namespace Engine
