@@ -14,7 +14,7 @@
 
 #include "engine/core/Format.h"
 #include "engine/net/HttpDate.h"
-#include "framework/AppSandbox.h"
+#include "framework/files/AppSandbox.h"
 
 namespace fs = std::filesystem;
 

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "content/ContentPacker.h"
+#include "content/packages/ContentPacker.h"
 #include "engine/core/Log.h"
 
 namespace Arbo {

@@ -11,7 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/Wiring.h"
-#include "content/SummaryModel.h"
+#include "content/catalogue/SummaryModel.h"
 #include "engine/assets/BackgroundJobs.h"
 #include "engine/assets/Resources.h"
 #include "engine/core/Application.h"

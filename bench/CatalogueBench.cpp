@@ -7,8 +7,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "content/SimpleJsonReader.h"
-#include "content/SummaryModel.h"
+#include "content/paths/SimpleJsonReader.h"
+#include "content/catalogue/SummaryModel.h"
 #include "engine/core/Format.h"
 
 namespace {

@@ -10,7 +10,7 @@
 
 #include "bench/BenchFiles.h"
 #include "engine/core/Format.h"
-#include "framework/CryptUtils.h"
+#include "framework/files/CryptUtils.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "bench/BenchFiles.h"
-#include "content/WebRequestDownload.h"
+#include "content/downloads/WebRequestDownload.h"
 #include "engine/core/Runtime.h"
 #include "tests/support/TestHttpServer.h"
 

@@ -16,11 +16,11 @@
 #include <nlohmann/json.hpp>
 
 #include "bench/BenchFiles.h"
-#include "content/AssetBundleDownloader.h"
-#include "content/ResourcesManifest.h"
+#include "content/downloads/AssetBundleDownloader.h"
+#include "content/paths/ResourcesManifest.h"
 #include "engine/core/Format.h"
 #include "engine/core/Runtime.h"
-#include "framework/CryptUtils.h"
+#include "framework/files/CryptUtils.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include <nlohmann/json.hpp>
 
 #include "bench/BenchFiles.h"
-#include "content/AssetBundleManager.h"
-#include "content/ContentPacker.h"
+#include "content/packages/AssetBundleManager.h"
+#include "content/packages/ContentPacker.h"
 #include "content/ContentTypes.h"
 #include "engine/core/Format.h"
 #include "engine/core/Log.h"

@@ -18,7 +18,7 @@
 
 #include "bench/BenchFiles.h"
 #include "content/ContentTypes.h"
-#include "content/ResourcesManager.h"
+#include "content/packages/ResourcesManager.h"
 #include "engine/assets/TextAsset.h"
 #include "engine/core/Format.h"
 #include "engine/core/GameObject.h"

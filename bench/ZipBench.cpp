@@ -5,7 +5,7 @@
 
 #include "bench/BenchFiles.h"
 #include "engine/core/Format.h"
-#include "framework/ZipHelper.h"
+#include "framework/files/ZipHelper.h"
 
 namespace {
 

@@ -1,13 +1,13 @@
 #include "content/ContentTypes.h"
 
-#include "content/AssetBundleManager.h"
-#include "content/AssetBundleSubGameManager.h"
-#include "content/BackgroundResManager.h"
-#include "content/CoroutineExecutor.h"
-#include "content/ExtendResManager.h"
-#include "content/GameDownloaderManager.h"
-#include "content/PackageDownloader.h"
-#include "content/WebRequestDownloadTest.h"
+#include "content/packages/AssetBundleManager.h"
+#include "content/packages/AssetBundleSubGameManager.h"
+#include "content/hotfix/BackgroundResManager.h"
+#include "content/packages/CoroutineExecutor.h"
+#include "content/downloads/ExtendResManager.h"
+#include "content/downloads/GameDownloaderManager.h"
+#include "content/downloads/PackageDownloader.h"
+#include "content/downloads/WebRequestDownloadTest.h"
 
 void RegisterContentTypes() {
   AssetBundleManager::StaticType();

@@ -1,8 +1,8 @@
 #include "framework/FrameworkTypes.h"
 
-#include "framework/HttpManager.h"
-#include "framework/QVApplication.h"
-#include "framework/SettingAsset.h"
+#include "framework/net/HttpManager.h"
+#include "framework/core/QVApplication.h"
+#include "framework/core/SettingAsset.h"
 
 void RegisterFrameworkTypes() {
   QVApplication::StaticType();

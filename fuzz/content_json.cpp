@@ -7,17 +7,17 @@
 #include <optional>
 #include <string>
 
-#include "content/BackgroundResManager.h"
-#include "content/ContentPacker.h"
-#include "content/DownloadCache.h"
-#include "content/LocalGameStateInfo.h"
-#include "content/ResourcesManifest.h"
-#include "content/ResourcesPackages.h"
-#include "content/SceneConfig.h"
-#include "content/SimpleJsonReader.h"
-#include "content/SimpleJsonWriter.h"
-#include "content/SummaryModel.h"
-#include "content/WebGLAssetBundleOrder.h"
+#include "content/hotfix/BackgroundResManager.h"
+#include "content/packages/ContentPacker.h"
+#include "content/downloads/DownloadCache.h"
+#include "content/catalogue/LocalGameStateInfo.h"
+#include "content/paths/ResourcesManifest.h"
+#include "content/paths/ResourcesPackages.h"
+#include "content/paths/SceneConfig.h"
+#include "content/paths/SimpleJsonReader.h"
+#include "content/paths/SimpleJsonWriter.h"
+#include "content/catalogue/SummaryModel.h"
+#include "content/paths/WebGLAssetBundleOrder.h"
 #include "fuzz/FuzzSupport.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <string>
 
-#include "content/WebRequestDownload.h"
+#include "content/downloads/WebRequestDownload.h"
 #include "fuzz/FuzzSupport.h"
 
 namespace {

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <string>
 
-#include "content/Compress.h"
-#include "framework/CryptUtils.h"
+#include "content/downloads/Compress.h"
+#include "framework/files/CryptUtils.h"
 #include "fuzz/FuzzSupport.h"
 
 namespace {

@@ -8,8 +8,8 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/native/NativeBridge.h"
-#include "framework/QVApplication.h"
-#include "framework/QVUtils.h"
+#include "framework/core/QVApplication.h"
+#include "framework/helpers/QVUtils.h"
 #include "fuzz/FuzzSupport.h"
 
 namespace {

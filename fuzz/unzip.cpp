@@ -8,7 +8,7 @@
 #include <set>
 #include <string>
 
-#include "framework/ZipHelper.h"
+#include "framework/files/ZipHelper.h"
 #include "fuzz/FuzzSupport.h"
 
 namespace fs = std::filesystem;

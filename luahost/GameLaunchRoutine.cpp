@@ -4,20 +4,20 @@
 #include <string>
 #include <vector>
 
-#include "content/AssetBundleManager.h"
-#include "content/BackgroundResManager.h"
-#include "content/ILoadPattern.h"
-#include "content/ResourcesManager.h"
-#include "content/SceneResourcesManager.h"
+#include "content/packages/AssetBundleManager.h"
+#include "content/hotfix/BackgroundResManager.h"
+#include "content/packages/ILoadPattern.h"
+#include "content/packages/ResourcesManager.h"
+#include "content/packages/SceneResourcesManager.h"
 #include "engine/assets/GameObjectTemplate.h"
 #include "engine/assets/Instantiate.h"
 #include "engine/assets/Resources.h"
 #include "engine/console/DebugConsole.h"
 #include "engine/core/Application.h"
 #include "engine/core/Log.h"
-#include "framework/QVApplication.h"
-#include "framework/RuntimeDebug.h"
-#include "framework/SettingReader.h"
+#include "framework/core/QVApplication.h"
+#include "framework/core/RuntimeDebug.h"
+#include "framework/core/SettingReader.h"
 #include "luahost/XLuaManager.h"
 #include "luahost/XLuaManagerMain.h"
 

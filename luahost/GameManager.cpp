@@ -2,9 +2,9 @@
 
 #include <stdexcept>
 
-#include "content/AssetBundleSubGameManager.h"
-#include "content/Common.h"
-#include "content/ResourcesManager.h"
+#include "content/packages/AssetBundleSubGameManager.h"
+#include "content/paths/Common.h"
+#include "content/packages/ResourcesManager.h"
 #include "engine/core/Format.h"
 #include "engine/core/Log.h"
 #include "luahost/XLuaManager.h"

@@ -6,13 +6,13 @@
 #include <memory>
 #include <string>
 
-#include "content/AppResInfo.h"
-#include "content/GameStateInfo.h"
-#include "content/LocalGameStateInfo.h"
-#include "content/SummaryModel.h"
+#include "content/catalogue/AppResInfo.h"
+#include "content/catalogue/GameStateInfo.h"
+#include "content/catalogue/LocalGameStateInfo.h"
+#include "content/catalogue/SummaryModel.h"
 #include "engine/core/Event.h"
 #include "engine/routine/Routine.h"
-#include "framework/MonoSingleton.h"
+#include "framework/core/MonoSingleton.h"
 
 class GameManager : public MonoSingleton<GameManager> {
   ARBO_TYPE(GameManager, Engine::MonoBehaviour)

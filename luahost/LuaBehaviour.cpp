@@ -1,7 +1,7 @@
 #include "luahost/LuaBehaviour.h"
 
-#include "content/AssetBundleSubGameManager.h"
-#include "content/ResourcesManager.h"
+#include "content/packages/AssetBundleSubGameManager.h"
+#include "content/packages/ResourcesManager.h"
 #include "engine/core/Log.h"
 
 const Engine::TypeInfo& LuaBehaviour::StaticType() {

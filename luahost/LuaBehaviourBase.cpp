@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "content/ResourcesManager.h"
+#include "content/packages/ResourcesManager.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "luahost/XLuaManager.h"

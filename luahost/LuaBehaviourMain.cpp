@@ -1,6 +1,6 @@
 #include "luahost/LuaBehaviourMain.h"
 
-#include "content/ResourcesManager.h"
+#include "content/packages/ResourcesManager.h"
 #include "luahost/XLuaManagerMain.h"
 
 const Engine::TypeInfo& LuaBehaviourMain::StaticType() {

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <exception>
 
-#include "content/ResourcesManager.h"
+#include "content/packages/ResourcesManager.h"
 #include "engine/assets/GameObjectTemplate.h"
 #include "engine/assets/Instantiate.h"
 #include "engine/assets/Resources.h"

@@ -14,7 +14,7 @@
 #include "engine/core/Object.h"
 #include "engine/core/Scene.h"
 #include "engine/lua/LuaEnv.h"
-#include "framework/MonoSingleton.h"
+#include "framework/core/MonoSingleton.h"
 #include "luahost/LuaUpdater.h"
 
 // What the hosts share that does not depend on T.

@@ -8,7 +8,7 @@
 
 #include "engine/lua/ClassBinder.h"
 #include "engine/lua/exports/EngineExports.h"
-#include "framework/MonoSingleton_lua.h"
+#include "framework/core/MonoSingleton_lua.h"
 
 namespace XLuaBaseManagerLua {
 

@@ -1,8 +1,8 @@
 #include "luahost/XLuaManager.h"
 
-#include "content/AssetBundleSubGameManager.h"
-#include "content/ResourcesManager.h"
-#include "framework/SettingReader.h"
+#include "content/packages/AssetBundleSubGameManager.h"
+#include "content/packages/ResourcesManager.h"
+#include "framework/core/SettingReader.h"
 #include "luahost/XLuaBaseManager.inl"
 
 const Engine::TypeInfo& XLuaManager::StaticType() {

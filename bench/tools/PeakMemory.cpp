@@ -9,7 +9,7 @@
 #include <functional>
 #include <string>
 
-#include "framework/CryptUtils.h"
+#include "framework/files/CryptUtils.h"
 
 int main(int argc, char** argv) {
   struct Operation {

@@ -10,7 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "content/ContentPacker.h"
+#include "content/packages/ContentPacker.h"
 #include "engine/core/Format.h"
 
 namespace DemoFixture {

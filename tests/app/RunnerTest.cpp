@@ -13,7 +13,7 @@
 
 #include "app/RunScript.h"
 #include "app/Runner.h"
-#include "content/SummaryModel.h"
+#include "content/catalogue/SummaryModel.h"
 #include "engine/core/Format.h"
 #include "engine/core/Limits.h"
 #include "engine/core/Log.h"

@@ -1,9 +1,9 @@
-#include "content/AssetBundleDownloader.h"
+#include "content/downloads/AssetBundleDownloader.h"
 
 #include <fstream>
 #include <set>
 
-#include "content/Compress.h"
+#include "content/downloads/Compress.h"
 #include "engine/net/WebRequest.h"
 #include "tests/content/DownloadFixture.h"
 

@@ -1,4 +1,4 @@
-#include "content/AssetBundleManager.h"
+#include "content/packages/AssetBundleManager.h"
 
 #include <nlohmann/json.hpp>
 
@@ -6,10 +6,10 @@
 #include <iostream>
 #include <thread>
 
-#include "content/AssetBundleSubGameManager.h"
-#include "content/ContentPacker.h"
-#include "content/ContentPath.h"
-#include "content/OrderedTable.h"
+#include "content/packages/AssetBundleSubGameManager.h"
+#include "content/packages/ContentPacker.h"
+#include "content/paths/ContentPath.h"
+#include "content/paths/OrderedTable.h"
 #include "engine/assets/TextAsset.h"
 #include "engine/core/Scene.h"
 #include "engine/native/NativeBridge.h"

@@ -1,4 +1,4 @@
-#include "content/AssetBundlePreloads.h"
+#include "content/packages/AssetBundlePreloads.h"
 
 #include <nlohmann/json.hpp>
 
@@ -7,9 +7,9 @@
 #include <set>
 #include <thread>
 
-#include "content/AssetBundleManager.h"
-#include "content/AssetBundleSubGameManager.h"
-#include "content/ContentPacker.h"
+#include "content/packages/AssetBundleManager.h"
+#include "content/packages/AssetBundleSubGameManager.h"
+#include "content/packages/ContentPacker.h"
 #include "engine/native/NativeBridge.h"
 #include "engine/native/SimulatedPlugin.h"
 #include "engine/net/Network.h"

@@ -1,7 +1,7 @@
 // Background hot-fix packages: queueing, the pass over the tasks, the task file,
 // the deploy at the next start with its Lua command, and what a stop at any
 // point leaves behind.
-#include "content/BackgroundResManager.h"
+#include "content/hotfix/BackgroundResManager.h"
 
 #include <signal.h>
 #include <sys/stat.h>
@@ -19,13 +19,13 @@
 
 #include <nlohmann/json.hpp>
 
-#include "content/Common.h"
-#include "content/WebRequestDownload.h"
+#include "content/paths/Common.h"
+#include "content/downloads/WebRequestDownload.h"
 #include "engine/core/Format.h"
 #include "engine/lua/LuaEnv.h"
-#include "framework/CryptUtils.h"
-#include "framework/G.h"
-#include "framework/LocalClock.h"
+#include "framework/files/CryptUtils.h"
+#include "framework/core/G.h"
+#include "framework/core/LocalClock.h"
 #include "tests/content/CatalogueFixture.h"
 #include "tests/support/TestHttpServer.h"
 #include "tests/support/ZipFixture.h"

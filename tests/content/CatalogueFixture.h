@@ -10,8 +10,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "content/LocalGameStateInfo.h"
-#include "content/SummaryModel.h"
+#include "content/catalogue/LocalGameStateInfo.h"
+#include "content/catalogue/SummaryModel.h"
 #include "engine/native/NativeBridge.h"
 #include "engine/native/SimulatedPlugin.h"
 #include "engine/net/Network.h"

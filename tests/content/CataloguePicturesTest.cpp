@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
-#include "content/GamePath.h"
-#include "content/SimpleJsonReader.h"
+#include "content/paths/GamePath.h"
+#include "content/paths/SimpleJsonReader.h"
 #include "tests/content/CatalogueFixture.h"
 #include "tests/support/RouteHttpServer.h"
 #include "tests/support/TestPictures.h"

@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "content/AssetBundleManager.h"
-#include "content/AssetBundleSubGameManager.h"
+#include "content/packages/AssetBundleManager.h"
+#include "content/packages/AssetBundleSubGameManager.h"
 #include "content/ContentLua.h"
-#include "content/ContentPacker.h"
-#include "content/ResourcesManager.h"
-#include "content/SceneResourcesManager.h"
+#include "content/packages/ContentPacker.h"
+#include "content/packages/ResourcesManager.h"
+#include "content/packages/SceneResourcesManager.h"
 #include "engine/assets/Resources.h"
 #include "engine/assets/TextAsset.h"
 #include "engine/core/GameObject.h"

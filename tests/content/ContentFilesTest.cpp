@@ -1,11 +1,11 @@
 // The JSON content files: reading, writing, defaults, lookups and failures.
-#include "content/Common.h"
-#include "content/DownloadCache.h"
-#include "content/ResourcesManifest.h"
-#include "content/ResourcesPackages.h"
-#include "content/SceneConfig.h"
-#include "content/SimpleJsonReader.h"
-#include "content/SimpleJsonWriter.h"
+#include "content/paths/Common.h"
+#include "content/downloads/DownloadCache.h"
+#include "content/paths/ResourcesManifest.h"
+#include "content/paths/ResourcesPackages.h"
+#include "content/paths/SceneConfig.h"
+#include "content/paths/SimpleJsonReader.h"
+#include "content/paths/SimpleJsonWriter.h"
 #include "tests/content/ContentFixture.h"
 
 namespace ContentTest {

@@ -4,10 +4,10 @@
 #include <filesystem>
 #include <string>
 
-#include "content/Common.h"
+#include "content/paths/Common.h"
 #include "engine/core/GameObject.h"
 #include "engine/routine/MonoBehaviour.h"
-#include "framework/SettingReader.h"
+#include "framework/core/SettingReader.h"
 #include "tests/support/StepUntil.h"
 #include "tests/support/TestEngine.h"
 

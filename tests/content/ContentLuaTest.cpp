@@ -7,7 +7,7 @@
 
 #include "engine/lua/LuaEnv.h"
 #include "engine/lua/LuaExports.h"
-#include "content/SimpleJsonReader.h"
+#include "content/paths/SimpleJsonReader.h"
 #include "tests/content/CatalogueFixture.h"
 #include "tests/support/RouteHttpServer.h"
 #include "tests/support/TestPictures.h"

@@ -1,4 +1,4 @@
-#include "content/ContentPacker.h"
+#include "content/packages/ContentPacker.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -7,14 +7,14 @@
 #include <algorithm>
 #include <map>
 
-#include "content/Common.h"
-#include "content/ContentPath.h"
-#include "content/ResourcesManifest.h"
-#include "content/ResourcesPackages.h"
+#include "content/paths/Common.h"
+#include "content/paths/ContentPath.h"
+#include "content/paths/ResourcesManifest.h"
+#include "content/paths/ResourcesPackages.h"
 #include "engine/assets/AssetBundle.h"
 #include "engine/assets/AssetBundleManifest.h"
 #include "engine/assets/TextAsset.h"
-#include "framework/CryptUtils.h"
+#include "framework/files/CryptUtils.h"
 #include "tests/content/ContentFixture.h"
 #include "tests/framework/ExternalTools.h"
 

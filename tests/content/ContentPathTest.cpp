@@ -1,6 +1,6 @@
-#include "content/ContentPath.h"
+#include "content/paths/ContentPath.h"
 
-#include "content/Common.h"
+#include "content/paths/Common.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
 #include "tests/content/ContentFixture.h"

@@ -1,4 +1,4 @@
-#include "content/CoroutineExecutor.h"
+#include "content/packages/CoroutineExecutor.h"
 
 #include <gtest/gtest.h>
 

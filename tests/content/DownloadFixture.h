@@ -10,15 +10,15 @@
 #include <string>
 #include <vector>
 
-#include "content/AssetBundleSubGameManager.h"
-#include "content/Common.h"
-#include "content/ContentPacker.h"
-#include "content/ContentPath.h"
-#include "content/ResourcesManifest.h"
-#include "content/WebRequestDownload.h"
+#include "content/packages/AssetBundleSubGameManager.h"
+#include "content/paths/Common.h"
+#include "content/packages/ContentPacker.h"
+#include "content/paths/ContentPath.h"
+#include "content/paths/ResourcesManifest.h"
+#include "content/downloads/WebRequestDownload.h"
 #include "engine/assets/BackgroundJobs.h"
 #include "engine/core/Format.h"
-#include "framework/CryptUtils.h"
+#include "framework/files/CryptUtils.h"
 #include "tests/content/ManagerFixture.h"
 #include "tests/support/TestHttpServer.h"
 

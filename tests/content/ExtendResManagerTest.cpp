@@ -1,4 +1,4 @@
-#include "content/ExtendResManager.h"
+#include "content/downloads/ExtendResManager.h"
 
 #include <thread>
 

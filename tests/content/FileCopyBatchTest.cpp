@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "content/FileCopyBatch.h"
+#include "content/packages/FileCopyBatch.h"
 #include "engine/assets/BackgroundJobs.h"
 #include "engine/core/Format.h"
 #include "tests/support/StepUntil.h"

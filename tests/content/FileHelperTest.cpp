@@ -1,9 +1,9 @@
-#include "content/FileHelper.h"
+#include "content/paths/FileHelper.h"
 
 #include <zlib.h>
 
-#include "content/Common.h"
-#include "content/ContentPacker.h"
+#include "content/paths/Common.h"
+#include "content/packages/ContentPacker.h"
 #include "engine/assets/AssetBundle.h"
 #include "engine/assets/AssetBundleManifest.h"
 #include "tests/content/ContentFixture.h"

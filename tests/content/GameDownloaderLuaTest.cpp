@@ -5,8 +5,8 @@
 
 #include "content/ContentLua.h"
 #include "content/ContentTypes.h"
-#include "content/GameDownloader.h"
-#include "content/GameDownloaderManager.h"
+#include "content/downloads/GameDownloader.h"
+#include "content/downloads/GameDownloaderManager.h"
 #include "tests/content/DownloadFixture.h"
 #include "tests/support/LuaScratch.h"
 

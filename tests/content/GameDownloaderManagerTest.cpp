@@ -1,4 +1,4 @@
-#include "content/GameDownloaderManager.h"
+#include "content/downloads/GameDownloaderManager.h"
 
 #include "content/ContentLua.h"
 #include "engine/core/GameObject.h"

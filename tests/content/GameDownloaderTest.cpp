@@ -1,12 +1,12 @@
-#include "content/GameDownloader.h"
+#include "content/downloads/GameDownloader.h"
 
 #include <random>
 #include <set>
 
-#include "content/DownloadCache.h"
-#include "content/LocalGameStateInfo.h"
-#include "content/SimpleJsonReader.h"
-#include "content/SummaryModel.h"
+#include "content/downloads/DownloadCache.h"
+#include "content/catalogue/LocalGameStateInfo.h"
+#include "content/paths/SimpleJsonReader.h"
+#include "content/catalogue/SummaryModel.h"
 #include "engine/core/GameObject.h"
 #include "tests/content/DownloadFixture.h"
 

@@ -1,11 +1,11 @@
 // The static path class of content packages by package and app name.
-#include "content/GameResourceManager.h"
+#include "content/packages/GameResourceManager.h"
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
-#include "content/Common.h"
+#include "content/paths/Common.h"
 #include "tests/content/ContentFixture.h"
 
 namespace {

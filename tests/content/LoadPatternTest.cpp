@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "content/ILoadPattern.h"
+#include "content/packages/ILoadPattern.h"
 
 TEST(LoadPatternTest, EachPatternGivesItsAssetAndScenePatterns) {
   struct Case {

@@ -1,6 +1,6 @@
 // The local game state: its file, what survives a save and a load, files that
 // are not the record, and saves killed half-way.
-#include "content/LocalGameStateInfo.h"
+#include "content/catalogue/LocalGameStateInfo.h"
 
 #include <signal.h>
 #include <sys/wait.h>

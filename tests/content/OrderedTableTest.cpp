@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "content/OrderedTable.h"
+#include "content/paths/OrderedTable.h"
 #include "engine/core/Format.h"
 
 namespace {

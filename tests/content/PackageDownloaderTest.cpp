@@ -1,6 +1,6 @@
-#include "content/PackageDownloader.h"
+#include "content/downloads/PackageDownloader.h"
 
-#include "content/AssetBundleManager.h"
+#include "content/packages/AssetBundleManager.h"
 #include "engine/core/GameObject.h"
 #include "engine/native/NativeBridge.h"
 #include "engine/native/SimulatedPlugin.h"

@@ -1,4 +1,4 @@
-#include "content/ResourcesManager.h"
+#include "content/packages/ResourcesManager.h"
 
 #include <nlohmann/json.hpp>
 
@@ -6,9 +6,9 @@
 #include <iostream>
 #include <thread>
 
-#include "content/AssetBundleManager.h"
-#include "content/AssetBundleSubGameManager.h"
-#include "content/ContentPacker.h"
+#include "content/packages/AssetBundleManager.h"
+#include "content/packages/AssetBundleSubGameManager.h"
+#include "content/packages/ContentPacker.h"
 #include "engine/assets/TextAsset.h"
 #include "engine/native/NativeBridge.h"
 #include "engine/native/SimulatedPlugin.h"

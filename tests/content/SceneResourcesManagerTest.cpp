@@ -1,4 +1,4 @@
-#include "content/SceneResourcesManager.h"
+#include "content/packages/SceneResourcesManager.h"
 
 #include <nlohmann/json.hpp>
 
@@ -7,10 +7,10 @@
 #include <thread>
 #include <vector>
 
-#include "content/AssetBundleManager.h"
-#include "content/AssetBundleSubGameManager.h"
-#include "content/ContentPacker.h"
-#include "content/CoroutineExecutor.h"
+#include "content/packages/AssetBundleManager.h"
+#include "content/packages/AssetBundleSubGameManager.h"
+#include "content/packages/ContentPacker.h"
+#include "content/packages/CoroutineExecutor.h"
 #include "engine/assets/Resources.h"
 #include "engine/core/GameObject.h"
 #include "engine/native/NativeBridge.h"

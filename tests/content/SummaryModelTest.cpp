@@ -1,6 +1,6 @@
 // The sub-game catalogue: the request, its fallbacks to the settings store and
 // the shipped files, and what an accepted catalogue holds.
-#include "content/SummaryModel.h"
+#include "content/catalogue/SummaryModel.h"
 
 #include <filesystem>
 #include <functional>

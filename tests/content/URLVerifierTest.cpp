@@ -1,4 +1,4 @@
-#include "content/URLVerifier.h"
+#include "content/downloads/URLVerifier.h"
 
 #include <chrono>
 #include <thread>

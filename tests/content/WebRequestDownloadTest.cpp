@@ -1,4 +1,4 @@
-#include "content/WebRequestDownload.h"
+#include "content/downloads/WebRequestDownload.h"
 #include "engine/net/HttpDate.h"
 
 #include <sys/stat.h>

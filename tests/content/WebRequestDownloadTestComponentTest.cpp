@@ -5,8 +5,8 @@
 #include <regex>
 
 #include "content/ContentTypes.h"
-#include "content/Platform.h"
-#include "content/WebRequestDownloadTest.h"
+#include "content/paths/Platform.h"
+#include "content/downloads/WebRequestDownloadTest.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/TypeRegistry.h"
 #include "tests/support/StepUntil.h"

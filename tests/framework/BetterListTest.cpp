@@ -1,4 +1,4 @@
-#include "framework/BetterList.h"
+#include "framework/helpers/BetterList.h"
 
 #include <algorithm>
 #include <stdexcept>

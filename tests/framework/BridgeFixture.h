@@ -6,8 +6,8 @@
 #include "engine/audio/AudioListener.h"
 #include "engine/native/NativeBridge.h"
 #include "engine/native/SimulatedPlugin.h"
-#include "framework/LocalClock.h"
-#include "framework/QVUtils.h"
+#include "framework/core/LocalClock.h"
+#include "framework/helpers/QVUtils.h"
 #include "tests/support/TestEngine.h"
 
 namespace ArboTest {

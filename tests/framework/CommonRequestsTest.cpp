@@ -1,5 +1,5 @@
 // The JSON requests and picture downloads over real HTTP against local servers.
-#include "framework/CommonRequests.h"
+#include "framework/net/CommonRequests.h"
 
 #include <arpa/inet.h>
 
@@ -18,8 +18,8 @@
 #include "engine/core/GameObject.h"
 #include "engine/net/Network.h"
 #include "engine/routine/MonoBehaviour.h"
-#include "framework/ImageDownloader.h"
-#include "framework/NetWorkUtils.h"
+#include "framework/net/ImageDownloader.h"
+#include "framework/net/NetWorkUtils.h"
 #include "tests/support/RouteHttpServer.h"
 #include "tests/support/StepUntil.h"
 #include "tests/support/TestEngine.h"

@@ -1,5 +1,5 @@
 #include "engine/core/Format.h"
-#include "framework/CoroutineRunner.h"
+#include "framework/core/CoroutineRunner.h"
 
 #include <memory>
 #include <stdexcept>
@@ -8,7 +8,7 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Time.h"
-#include "framework/CoroutineManager.h"
+#include "framework/core/CoroutineManager.h"
 #include "tests/support/TestEngine.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include "engine/core/Format.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
-#include "framework/CryptUtils.h"
-#include "framework/CryptUtilsJobs.h"
+#include "framework/files/CryptUtils.h"
+#include "framework/files/CryptUtilsJobs.h"
 #include "tests/framework/ExternalTools.h"
 #include "tests/support/TestEngine.h"
 

@@ -4,7 +4,7 @@
 #include <functional>
 #include <sstream>
 
-#include "framework/CryptUtils.h"
+#include "framework/files/CryptUtils.h"
 #include "tests/framework/ExternalTools.h"
 #include "tests/support/TestEngine.h"
 

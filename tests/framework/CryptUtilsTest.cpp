@@ -1,4 +1,4 @@
-#include "framework/CryptUtils.h"
+#include "framework/files/CryptUtils.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -7,7 +7,7 @@
 #include <cctype>
 
 #include "engine/core/Format.h"
-#include "framework/QVUtils.h"
+#include "framework/helpers/QVUtils.h"
 #include "tests/framework/ExternalTools.h"
 #include "tests/support/TestEngine.h"
 

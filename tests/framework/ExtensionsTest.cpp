@@ -6,9 +6,9 @@
 #include "engine/core/Scene.h"
 #include "engine/storage/AppFolders.h"
 #include "engine/routine/MonoBehaviour.h"
-#include "framework/AppSandbox.h"
-#include "framework/BetterList.h"
-#include "framework/Extensions.h"
+#include "framework/files/AppSandbox.h"
+#include "framework/helpers/BetterList.h"
+#include "framework/helpers/Extensions.h"
 #include "tests/support/TestEngine.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "engine/render/Camera.h"
 #include "engine/skeleton/SkeletonGraphic.h"
 #include "engine/ui/RectTransform.h"
-#include "framework/Extensions.h"
+#include "framework/helpers/Extensions.h"
 #include "framework/FrameworkLua.h"
 #include "tests/support/HeroSkeleton.h"
 #include "tests/support/TestEngine.h"

@@ -12,12 +12,12 @@
 #include "engine/lua/LuaEnv.h"
 #include "engine/lua/LuaExports.h"
 #include "engine/storage/AppFolders.h"
-#include "framework/CoroutineManager.h"
-#include "framework/CoroutineRunner.h"
-#include "framework/Extensions.h"
-#include "framework/QVApplication.h"
-#include "framework/QVUtils.h"
-#include "framework/SettingReader.h"
+#include "framework/core/CoroutineManager.h"
+#include "framework/core/CoroutineRunner.h"
+#include "framework/helpers/Extensions.h"
+#include "framework/core/QVApplication.h"
+#include "framework/helpers/QVUtils.h"
+#include "framework/core/SettingReader.h"
 #include "tests/framework/BridgeFixture.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Runtime.h"
 #include "engine/core/Time.h"
-#include "framework/HttpManager.h"
+#include "framework/net/HttpManager.h"
 #include "tests/support/StepUntil.h"
 #include "tests/support/TestEngine.h"
 #include "tests/support/TestHttpServer.h"

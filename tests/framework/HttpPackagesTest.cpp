@@ -3,8 +3,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "framework/HttpSendPackage.h"
-#include "framework/SocketPackage.h"
+#include "framework/net/HttpSendPackage.h"
+#include "framework/net/SocketPackage.h"
 #include "tests/support/TestEngine.h"
 
 namespace {

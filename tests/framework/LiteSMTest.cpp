@@ -1,4 +1,4 @@
-#include "framework/LiteSM.h"
+#include "framework/core/LiteSM.h"
 
 #include <memory>
 #include <string>

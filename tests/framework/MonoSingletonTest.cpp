@@ -1,11 +1,11 @@
-#include "framework/MonoSingleton.h"
+#include "framework/core/MonoSingleton.h"
 
 #include <string>
 #include <vector>
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
-#include "framework/Singleton.h"
+#include "framework/core/Singleton.h"
 #include "tests/support/TestEngine.h"
 
 namespace {

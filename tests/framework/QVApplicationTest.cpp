@@ -1,4 +1,4 @@
-#include "framework/QVApplication.h"
+#include "framework/core/QVApplication.h"
 
 #include "engine/core/Application.h"
 #include "engine/core/Format.h"

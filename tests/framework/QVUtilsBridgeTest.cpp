@@ -6,7 +6,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/routine/MonoBehaviour.h"
 #include "engine/storage/PlayerPrefs.h"
-#include "framework/QVApplication.h"
+#include "framework/core/QVApplication.h"
 #include "tests/framework/BridgeFixture.h"
 
 namespace {

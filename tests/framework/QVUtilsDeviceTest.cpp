@@ -3,7 +3,7 @@
 #include <ctime>
 #include <set>
 
-#include "framework/LocalClock.h"
+#include "framework/core/LocalClock.h"
 #include "tests/framework/BridgeFixture.h"
 
 namespace {

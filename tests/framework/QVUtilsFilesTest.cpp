@@ -10,7 +10,7 @@
 #include "engine/core/Random.h"
 #include "engine/routine/MonoBehaviour.h"
 #include "engine/storage/AppFolders.h"
-#include "framework/LocalClock.h"
+#include "framework/core/LocalClock.h"
 #include "tests/framework/BridgeFixture.h"
 #include "tests/support/UnreadableFile.h"
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "engine/core/Screen.h"
-#include "framework/QVUtils.h"
+#include "framework/helpers/QVUtils.h"
 #include "tests/support/TestEngine.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "framework/RuntimeDebug.h"
+#include "framework/core/RuntimeDebug.h"
 
 #include <memory>
 #include <string>

@@ -1,4 +1,4 @@
-#include "framework/SettingReader.h"
+#include "framework/core/SettingReader.h"
 
 #include <filesystem>
 

@@ -1,4 +1,4 @@
-#include "framework/G.h"
+#include "framework/core/G.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -7,7 +7,7 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/routine/MonoBehaviour.h"
-#include "framework/LocalClock.h"
+#include "framework/core/LocalClock.h"
 #include "tests/framework/BridgeFixture.h"
 
 namespace {

@@ -1,8 +1,8 @@
-#include "framework/TextEncoding.h"
+#include "framework/helpers/TextEncoding.h"
 
 #include <gtest/gtest.h>
 
-#include "framework/TextEncoding.h"
+#include "framework/helpers/TextEncoding.h"
 #include "tests/framework/ExternalTools.h"
 #include "tests/support/TestEngine.h"
 

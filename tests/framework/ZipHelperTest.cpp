@@ -1,4 +1,4 @@
-#include "framework/ZipHelper.h"
+#include "framework/files/ZipHelper.h"
 
 #include <gtest/gtest.h>
 #include <zip.h>

@@ -4,7 +4,7 @@
 #include <chrono>
 #include <thread>
 
-#include "content/WebRequestDownload.h"
+#include "content/downloads/WebRequestDownload.h"
 #include "engine/core/Runtime.h"
 
 int main(int argc, char** argv) {

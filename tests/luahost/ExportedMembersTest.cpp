@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "content/Common.h"
+#include "content/paths/Common.h"
 #include "engine/storage/PlayerPrefs.h"
-#include "framework/SettingReader.h"
+#include "framework/core/SettingReader.h"
 #include "tests/luahost/HostFixture.h"
 
 namespace LuaHostTest {

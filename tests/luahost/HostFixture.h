@@ -9,12 +9,12 @@
 #include <memory>
 #include <string>
 
-#include "content/AssetBundleManager.h"
-#include "content/AssetBundleSubGameManager.h"
-#include "content/ContentPacker.h"
-#include "content/ContentPath.h"
+#include "content/packages/AssetBundleManager.h"
+#include "content/packages/AssetBundleSubGameManager.h"
+#include "content/packages/ContentPacker.h"
+#include "content/paths/ContentPath.h"
 #include "content/ContentTypes.h"
-#include "content/ResourcesManager.h"
+#include "content/packages/ResourcesManager.h"
 #include "engine/assets/Resources.h"
 #include "engine/core/Transform.h"
 #include "engine/lua/LuaEnv.h"

@@ -5,7 +5,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Time.h"
-#include "framework/SettingReader.h"
+#include "framework/core/SettingReader.h"
 #include "luahost/LuaUpdater.h"
 #include "tests/luahost/HostFixture.h"
 

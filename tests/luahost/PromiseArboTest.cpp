@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-#include "content/ResourcesManager.h"
+#include "content/packages/ResourcesManager.h"
 #include "engine/assets/GameObjectTemplate.h"
 #include "engine/assets/Instantiate.h"
 #include "engine/assets/TextAsset.h"

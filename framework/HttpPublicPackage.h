@@ -1,9 +1,0 @@
-#pragma once
-#include "framework/StringConvertPackege.h"
-
-namespace TAVRO {
-
-// Base for parts shared by several HTTP packages.
-class HttpPublicPackage : public StringConvertPackege {};
-
-}  // namespace TAVRO

@@ -1,0 +1,505 @@
+#include "framework/helpers/QVUtils.h"
+
+#include <map>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include "engine/core/Format.h"
+#include "engine/lua/ClassBinder.h"
+#include "engine/lua/exports/EngineExports.h"
+#include "engine/routine/MonoBehaviour.h"
+#include "framework/helpers/BetterList.h"
+#include "framework/FrameworkLua.h"
+
+namespace {
+
+using Engine::Vector2;
+using Engine::Vector3;
+using Engine::Lua::ClassBinder;
+using Engine::Lua::LuaValue;
+using FileList = TGFramework::BetterList<std::string>;
+using Json = nlohmann::json;
+
+// ---- JSON values as Lua values: objects are tables with string keys, arrays
+// sequences from 1, null is nil.
+
+constexpr int kMaxJsonDepth = 64;
+
+void PushJson(lua_State* L, const Json& j) {
+  luaL_checkstack(L, 3, "JSON value nested too deep");
+  switch (j.type()) {
+    case Json::value_t::boolean:
+      lua_pushboolean(L, j.get<bool>());
+      break;
+    case Json::value_t::number_integer:
+      lua_pushinteger(L, j.get<int64_t>());
+      break;
+    case Json::value_t::number_unsigned:
+      Engine::Lua::LuaStack<uint64_t>::Push(L, j.get<uint64_t>());
+      break;
+    case Json::value_t::number_float:
+      lua_pushnumber(L, j.get<double>());
+      break;
+    case Json::value_t::string: {
+      const auto& s = j.get_ref<const std::string&>();
+      lua_pushlstring(L, s.data(), s.size());
+      break;
+    }
+    case Json::value_t::binary: {
+      const auto& bytes = j.get_binary();
+      lua_pushlstring(L, reinterpret_cast<const char*>(bytes.data()), bytes.size());
+      break;
+    }
+    case Json::value_t::array: {
+      lua_createtable(L, static_cast<int>(j.size()), 0);
+      lua_Integer i = 0;
+      for (const Json& e : j) {
+        PushJson(L, e);
+        lua_rawseti(L, -2, ++i);
+      }
+      break;
+    }
+    case Json::value_t::object:
+      lua_createtable(L, 0, static_cast<int>(j.size()));
+      for (const auto& [key, value] : j.items()) {
+        lua_pushlstring(L, key.data(), key.size());
+        PushJson(L, value);
+        lua_rawset(L, -3);
+      }
+      break;
+    default:
+      lua_pushnil(L);
+  }
+}
+
+// The key of a table entry as JSON object keys are: text.
+std::string KeyText(lua_State* L, int idx) {
+  // Never lua_tolstring on a number key: it would change the key under lua_next.
+  switch (lua_type(L, idx)) {
+    case LUA_TSTRING: {
+      size_t len = 0;
+      const char* s = lua_tolstring(L, idx, &len);
+      return {s, len};
+    }
+    case LUA_TNUMBER:
+      if (lua_isinteger(L, idx)) return Engine::Format::Int(static_cast<long long>(lua_tointeger(L, idx)));
+      return Engine::Format::Double(lua_tonumber(L, idx));
+    default:
+      throw std::invalid_argument(std::string("a table key of type ") + luaL_typename(L, idx) + " has no JSON form");
+  }
+}
+
+// A table whose keys are exactly 1..n (n > 0) is an array; any other table an object.
+Json JsonAt(lua_State* L, int idx, int depth) {
+  idx = lua_absindex(L, idx);
+  switch (lua_type(L, idx)) {
+    case LUA_TNONE:
+    case LUA_TNIL:
+      return nullptr;
+    case LUA_TBOOLEAN:
+      return static_cast<bool>(lua_toboolean(L, idx));
+    case LUA_TNUMBER:
+      if (lua_isinteger(L, idx)) return static_cast<int64_t>(lua_tointeger(L, idx));
+      return static_cast<double>(lua_tonumber(L, idx));
+    case LUA_TSTRING: {
+      size_t len = 0;
+      const char* s = lua_tolstring(L, idx, &len);
+      return std::string(s, len);
+    }
+    case LUA_TTABLE:
+      break;
+    default:
+      throw std::invalid_argument(std::string("a ") + luaL_typename(L, idx) + " has no JSON form");
+  }
+  if (depth >= kMaxJsonDepth)
+    throw std::invalid_argument("tables nested deeper than " + Engine::Format::Int(kMaxJsonDepth) + " (a cycle?)");
+  luaL_checkstack(L, 4, "table nested too deep");
+  const auto length = static_cast<lua_Integer>(lua_rawlen(L, idx));
+  lua_Integer entries = 0;
+  lua_pushnil(L);
+  while (lua_next(L, idx)) {
+    ++entries;
+    lua_pop(L, 1);
+  }
+  if (length > 0 && entries == length) {
+    Json out = Json::array();
+    for (lua_Integer i = 1; i <= length; ++i) {
+      lua_rawgeti(L, idx, i);
+      out.push_back(JsonAt(L, -1, depth + 1));
+      lua_pop(L, 1);
+    }
+    return out;
+  }
+  Json out = Json::object();
+  lua_pushnil(L);
+  while (lua_next(L, idx)) {
+    std::string key = KeyText(L, -2);
+    out[key] = JsonAt(L, -1, depth + 1);
+    lua_pop(L, 1);
+  }
+  return out;
+}
+
+Json ToJson(lua_State* L, const LuaValue& value) {
+  value.Push(L);
+  Json out = JsonAt(L, -1, 0);
+  lua_pop(L, 1);
+  return out;
+}
+
+LuaValue FromJson(lua_State* L, const Json& j) {
+  PushJson(L, j);
+  LuaValue out = LuaValue::FromStack(L, -1);
+  lua_pop(L, 1);
+  return out;
+}
+
+// ---- one name over a number, a Vector2 and a Vector3 form, told apart by
+// the first argument (the binder's overloads go by argument count only).
+
+enum class Shape { Number = 1, Vector2 = 2, Vector3 = 3 };
+
+Shape ShapeAt(lua_State* L, int idx) {
+  if (lua_type(L, idx) == LUA_TNUMBER) return Shape::Number;
+  if (Engine::Lua::LuaBox* box = Engine::Lua::ToBox(L, idx))
+    return box->cls == &Engine::Lua::ClassOf<Vector3>(L) ? Shape::Vector3 : Shape::Vector2;
+  if (lua_istable(L, idx)) {
+    bool hasZ = lua_getfield(L, idx, "z") != LUA_TNIL;
+    lua_pop(L, 1);
+    return hasZ ? Shape::Vector3 : Shape::Vector2;
+  }
+  return Shape::Vector2;  // its conversion names what is wrong
+}
+
+int CallByShape(lua_State* L) {
+  auto* b = static_cast<Engine::Lua::BoundBase*>(lua_touserdata(L, lua_upvalueindex(static_cast<int>(ShapeAt(L, 1)))));
+  return b->thunk(L, b);
+}
+
+template <class F>
+void PushBound(lua_State* L, F fn, const std::string& name) {
+  using namespace Engine::Lua;
+  auto callable = AsCallable(std::move(fn));
+  using C = decltype(callable);
+  MakeBound<C, &StaticThunk<C, 1>>(L, std::move(callable), &ClassOf<QVUtils>(L), "QVUtils." + name,
+                                   BoundBase::Kind::Function);
+}
+
+template <class FNumber, class FVector2, class FVector3>
+void BindByShape(lua_State* L, const std::string& name, FNumber number, FVector2 vector2, FVector3 vector3) {
+  PushBound(L, std::move(number), name);
+  PushBound(L, std::move(vector2), name);
+  PushBound(L, std::move(vector3), name);
+  lua_pushcclosure(L, &CallByShape, 3);
+  Engine::Lua::SetInClassTable(L, Engine::Lua::ClassOf<QVUtils>(L), name);
+}
+
+// ---- small conversions
+
+// Colours travel as tables {r =, g =, b =, a =}; a missing part is 1, any
+// other key is refused, so a misspelt one is not read as 1.
+std::map<std::string, float> ColorTable(const Engine::Color& c) {
+  return {{"r", c.r}, {"g", c.g}, {"b", c.b}, {"a", c.a}};
+}
+Engine::Color ColorOf(const std::map<std::string, float>& t) {
+  static const std::map<std::string, float Engine::Color::*> kParts = {
+      {"r", &Engine::Color::r}, {"g", &Engine::Color::g}, {"b", &Engine::Color::b}, {"a", &Engine::Color::a}};
+  Engine::Color c;
+  for (const auto& [key, value] : t) {
+    auto part = kParts.find(key);
+    if (part == kParts.end()) throw std::invalid_argument("a colour has r, g, b and a; got '" + key + "'");
+    c.*(part->second) = value;
+  }
+  return c;
+}
+
+TextEncoding EncodingNamed(const std::string& name) {
+  if (std::optional<TextEncoding> e = TextDecoding::ByName(name)) return *e;
+  throw std::invalid_argument("unknown text encoding \"" + name + "\"");
+}
+
+// The routine reads run on a behaviour the script names, as they would on the caller.
+Engine::MonoBehaviour& Host(Engine::MonoBehaviour* behaviour) {
+  if (!behaviour) throw std::invalid_argument("no live MonoBehaviour to run the read on");
+  return *behaviour;
+}
+
+void BindFileList(Engine::Lua::LuaEnv& env) {
+  ClassBinder<FileList>(env, "TGFramework.BetterListString")
+      .Property("size", &FileList::size)
+      .Property("buffer", &FileList::buffer)
+      .Method("Get", [](const FileList& list, int index) -> std::string { return list[index]; })
+      .Method("ToArray", &FileList::ToArray);
+}
+
+void BindConstants(ClassBinder<QVUtils>& b) {
+  for (const QVUtils::ActionConstant& c : QVUtils::kActionConstants) b.Constant(c.name, c.number);
+  b.Constant("ACTION_RESULT_YES", QVUtils::ACTION_RESULT_YES)
+      .Constant("ACTION_RESULT_NO", QVUtils::ACTION_RESULT_NO)
+      .Constant("ACTION_RESULT_OK", QVUtils::ACTION_RESULT_OK)
+      .Constant("ACTION_MESSAGE_SEPARATOR", QVUtils::ACTION_MESSAGE_SEPARATOR)
+      .Constant("DEVICE_ORIENTATION_UNKNOWN", QVUtils::DEVICE_ORIENTATION_UNKNOWN)
+      .Constant("DEVICE_ORIENTATION_FACEUP", QVUtils::DEVICE_ORIENTATION_FACEUP)
+      .Constant("DEVICE_ORIENTATION_FACEDOWN", QVUtils::DEVICE_ORIENTATION_FACEDOWN)
+      .Constant("DEVICE_ORIENTATION_LandscapeLeft", QVUtils::DEVICE_ORIENTATION_LandscapeLeft)
+      .Constant("DEVICE_ORIENTATION_LandscapeRight", QVUtils::DEVICE_ORIENTATION_LandscapeRight)
+      .Constant("DEVICE_ORIENTATION_Portrait", QVUtils::DEVICE_ORIENTATION_Portrait)
+      .Constant("DEVICE_ORIENTATION_PortraitUpsideDown", QVUtils::DEVICE_ORIENTATION_PortraitUpsideDown)
+      .Enum("GDPRConsentStatus", {{"SDK_NOT_INITIALIZED", 0}, {"HAS_USER_CONSENT", 1}, {"NO_USER_CONSENT", 2}})
+      .Enum("ReviewStatus", {{"Uninitialized", -1}, {"NotInReview", 0}, {"InReview", 1}});
+}
+
+void BindEvents(ClassBinder<QVUtils>& b) {
+  b.StaticEvent("OnGetFreeRewardVideoCallback", QVUtils::OnGetFreeRewardVideoCallback)
+      .StaticEvent("OnGetFreeRewardVideoStart", QVUtils::OnGetFreeRewardVideoStart)
+      .StaticEvent("OnGetFreeRewardVideoClose", QVUtils::OnGetFreeRewardVideoClose)
+      .StaticEvent("OnMoreGameButtonClickedCallback", QVUtils::OnMoreGameButtonClickedCallback)
+      .StaticEvent("OnChartboostParentControlCallback", QVUtils::OnChartboostParentControlCallback)
+      .StaticEvent("OnMoreGameDialogClickedCallback", QVUtils::OnMoreGameDialogClickedCallback)
+      .StaticEvent("OnRateClickedCallback", QVUtils::OnRateClickedCallback)
+      .StaticEvent("OnOfferwallCallback", QVUtils::OnOfferwallCallback)
+      .StaticEvent("OnInterstitialStart", QVUtils::OnInterstitialStart)
+      .StaticEvent("OnInterstitialStop", QVUtils::OnInterstitialStop)
+      .StaticEvent("OnInterstitialFail", QVUtils::OnInterstitialFail)
+      .StaticEvent("OnAdsClick", QVUtils::OnAdsClick)
+      .StaticEvent("OnShowGDPRDialog", QVUtils::OnShowGDPRDialog)
+      .StaticEvent("OnFeedListShow", QVUtils::OnFeedListShow)
+      .StaticEvent("OnFeedListHide", QVUtils::OnFeedListHide)
+      .StaticEvent("OnBannerShow", QVUtils::OnBannerShow)
+      .StaticEvent("OnBannerHide", QVUtils::OnBannerHide)
+      .StaticEvent("OnShareResultCallback", QVUtils::OnShareResultCallback)
+      .StaticEvent("OnRequestCameraPermissionCallback", QVUtils::OnRequestCameraPermissionCallback)
+      .StaticEvent("OnMoreGameShow", QVUtils::OnMoreGameShow)
+      .StaticEvent("OnMoreGameHide", QVUtils::OnMoreGameHide);
+}
+
+void BindBridge(ClassBinder<QVUtils>& b) {
+  b.StaticField("last_callback_delegate", &QVUtils::last_callback_delegate)
+      .StaticField("adClickSource", &QVUtils::adClickSource)
+      .StaticField("interstitialSource", &QVUtils::interstitialSource)
+      .StaticField("rewardedVideoSource", &QVUtils::rewardedVideoSource)
+      .StaticField("s_getFreeUnlockedMap", &QVUtils::s_getFreeUnlockedMap)
+      .StaticField("s_lastWatchGetFreeLockKey", &QVUtils::s_lastWatchGetFreeLockKey)
+      .StaticField("sChannelName", &QVUtils::sChannelName)
+      .StaticField("s_deviceType", &QVUtils::s_deviceType)
+      .StaticField("s_storeName", &QVUtils::s_storeName)
+      .Function("CallAction_Void", &QVUtils::CallAction_Void)
+      .Function("CallAction_Retstr", &QVUtils::CallAction_Retstr)
+      .Function("CallAction_Void_Callback", &QVUtils::CallAction_Void_Callback)
+      .Function("Native_Callback",
+                [](const std::string& param) {
+                  Engine::Lua::RequireRuntime();
+                  QVUtils::Native_Callback(param);
+                })
+      .Function("Broadcast",
+                [](const std::string& funcName, const Engine::MessageArg& param) {
+                  Engine::Lua::RequireRuntime();
+                  QVUtils::Broadcast(funcName, param);
+                })
+      .Function("Broadcast",
+                [](const std::string& funcName) {
+                  Engine::Lua::RequireRuntime();
+                  QVUtils::Broadcast(funcName);
+                })
+      .Function("InvokeMoreGameEvent", &QVUtils::InvokeMoreGameEvent)
+      .Function("SetGetFreeUnlocked", &QVUtils::SetGetFreeUnlocked)
+      .StaticProperty("SharedInstance", &QVUtils::SharedInstance)
+      .Function("Start", &QVUtils::Start)
+      .Function("LateUpdate", &QVUtils::LateUpdate)
+      .Function("LateUpdateAppendWatermark", &QVUtils::LateUpdateAppendWatermark)
+      .Function("SetTavroNativeAndroidVersion", &QVUtils::SetTavroNativeAndroidVersion)
+      .Function("IsFirstRunAfterInstall", &QVUtils::IsFirstRunAfterInstall)
+      .Function("IsUseNewAndroidAdRule", &QVUtils::IsUseNewAndroidAdRule);
+}
+
+void BindDevice(ClassBinder<QVUtils>& b) {
+  b.Function("GetThisAppVerName", &QVUtils::GetThisAppVerName)
+      .Function("GetChannelName", &QVUtils::GetChannelName)
+      .Function("GetAppBundleID", &QVUtils::GetAppBundleID)
+      .Function("GetDeviceType", &QVUtils::GetDeviceType)
+      .Function("GetPlatformStoreName", &QVUtils::GetPlatformStoreName)
+      .Function("GetTolvaneStyleDeviceType", &QVUtils::GetTolvaneStyleDeviceType)
+      .Function("GetDeviceOSFullname", &QVUtils::GetDeviceOSFullname)
+      .Function("GetDeviceUID", &QVUtils::GetDeviceUID)
+      .Function("GetLocaleCountryCode", &QVUtils::GetLocaleCountryCode)
+      .Function("IsNetworkAvailable", &QVUtils::IsNetworkAvailable)
+      .Function("IsWifiNetworkAvailable", &QVUtils::IsWifiNetworkAvailable)
+      .Function("IsIPhone", &QVUtils::IsIPhone)
+      .Function("IsIPad", &QVUtils::IsIPad)
+      .Function("IsIPhone5", &QVUtils::IsIPhone5)
+      .Function("IsIosLowPerformanceDevice", &QVUtils::IsIosLowPerformanceDevice)
+      .Function("IsIosLowPerformanceDeviceIPad2", &QVUtils::IsIosLowPerformanceDeviceIPad2)
+      .Function("IsIosLowPerformanceDeviceIPad2Mini1", &QVUtils::IsIosLowPerformanceDeviceIPad2Mini1)
+      .Function("IsIosRetina", &QVUtils::IsIosRetina)
+      .Function("HasIDFA", &QVUtils::HasIDFA)
+      .Function("IsAuditPackage", &QVUtils::IsAuditPackage)
+      .Function("getIOSDisplayScaleTimes", &QVUtils::getIOSDisplayScaleTimes)
+      .Function("GetDeviceOSVersion", &QVUtils::GetDeviceOSVersion)
+      .Function("IsInReviewStatus", &QVUtils::IsInReviewStatus)
+      .Function("RegisterNotification", &QVUtils::RegisterNotification)
+      .Function("ClearAllLocalNotifications", &QVUtils::ClearAllLocalNotifications)
+      .Function("AddCommonLocalNotifications", &QVUtils::AddCommonLocalNotifications)
+      .Function("AddLocalNotification", &QVUtils::AddLocalNotification)
+      .Function("getRandomString", &QVUtils::getRandomString)
+      .Function("UmengEvent", &QVUtils::UmengEvent)
+      .Function("GameCenterLogin", &QVUtils::GameCenterLogin)
+      .Function("GameCenterShowLeaderBoard", &QVUtils::GameCenterShowLeaderBoard)
+      .Function("GameCenterShowAchievement", &QVUtils::GameCenterShowAchievement)
+      .Function("GameCenterSubmitScore", &QVUtils::GameCenterSubmitScore)
+      .Function("GameCenterSubmitAchievement", &QVUtils::GameCenterSubmitAchievement)
+      .Function("setGDPRAdsConsent", &QVUtils::setGDPRAdsConsent)
+      .Function("GetGDPRAdsConsent", &QVUtils::GetGDPRAdsConsent)
+      .Function("PlayUIImpactFeedback", &QVUtils::PlayUIImpactFeedback)
+      .Function("CheckPermission", &QVUtils::CheckPermission)
+      .Function("RequestCameraPermission", &QVUtils::RequestCameraPermission)
+      .Function("setMaxUserID", &QVUtils::setMaxUserID)
+      .Function("Md5", &QVUtils::Md5);
+}
+
+// The dictionary readers take any Lua value as the JSON they walk.
+void BindDictionaries(ClassBinder<QVUtils>& b) {
+  using Keys = std::vector<std::string>;
+  b.Function("ReadDictObjectByKeys",
+             [](lua_State* L, const LuaValue& o, const Keys& keys) {
+               const Json dict = ToJson(L, o);
+               const Json* found = QVUtils::ReadDictObjectByKeys(dict, keys);
+               return found ? FromJson(L, *found) : LuaValue();
+             })
+      .Function("ReadDictStringByKeys",
+                [](lua_State* L, const LuaValue& o, const Keys& keys) {
+                  return QVUtils::ReadDictStringByKeys(ToJson(L, o), keys);
+                })
+      .Function("ReadDictFloatByKeys",
+                [](lua_State* L, const LuaValue& o, const Keys& keys) {
+                  return QVUtils::ReadDictFloatByKeys(ToJson(L, o), keys);
+                })
+      .Function("ReadDictIntByKeys", [](lua_State* L, const LuaValue& o, const Keys& keys) {
+        return QVUtils::ReadDictIntByKeys(ToJson(L, o), keys);
+      });
+}
+
+void BindGeometry(lua_State* L, ClassBinder<QVUtils>& b) {
+  BindByShape(
+      L, "Dp2Pixel", [](float dp) { return QVUtils::Dp2Pixel(dp); },
+      [](const Vector2& dp) { return QVUtils::Dp2Pixel(dp); }, [](const Vector3& dp) { return QVUtils::Dp2Pixel(dp); });
+  BindByShape(
+      L, "Pixel2Dp", [](float px) { return QVUtils::Pixel2Dp(px); },
+      [](const Vector2& px) { return QVUtils::Pixel2Dp(px); }, [](const Vector3& px) { return QVUtils::Pixel2Dp(px); });
+  auto angle2 = [](const Vector2& from, const Vector2& to) { return QVUtils::CalcIncludedAngle(from, to); };
+  BindByShape(L, "CalcIncludedAngle", angle2, angle2,
+              [](const Vector3& from, const Vector3& to) { return QVUtils::CalcIncludedAngle(from, to); });
+  b.Function("ClosestPointOnLine",
+             [](const Vector2& linePt1, const Vector2& linePt2, const Vector2& point) {
+               Vector2 retPoint(0.0f);
+               float d = 0;
+               bool onSegment = QVUtils::ClosestPointOnLine(linePt1, linePt2, point, retPoint, d);
+               return std::make_tuple(onSegment, retPoint, d);
+             })
+      .Function("IsPointInPoly", &QVUtils::IsPointInPoly)
+      .Function("IsPointOnLine", &QVUtils::IsPointOnLine)
+      .Function("CalcLineIntersection", &QVUtils::CalcLineIntersection)
+      .Function("OptimizePolygon",
+                [](const std::vector<Vector2>& inpoints, std::optional<float> optimization) {
+                  std::vector<Vector2> outpoints;
+                  bool ok = QVUtils::OptimizePolygon(inpoints, outpoints, optimization.value_or(1.0f));
+                  return std::make_tuple(ok, std::move(outpoints));
+                })
+      .Function("Clamp",
+                [](float value, float min, float max, float bufferFactor, std::optional<float> damping) {
+                  return QVUtils::Clamp(value, min, max, bufferFactor, damping.value_or(2.0f));
+                })
+      .Function("HighPerformanceSin", &QVUtils::HighPerformanceSin)
+      .Function("HighPerformanceCos", &QVUtils::HighPerformanceCos)
+      .Function("Sqrt", &QVUtils::Sqrt)
+      .Function(
+          "Hue2RGB",
+          [](int hue, std::optional<float> alpha) { return ColorTable(QVUtils::Hue2RGB(hue, alpha.value_or(1.0f))); })
+      .Function("RGB2Hue", [](const std::map<std::string, float>& color) { return QVUtils::RGB2Hue(ColorOf(color)); });
+}
+
+void BindFiles(ClassBinder<QVUtils>& b) {
+  using OnTextRead = QVUtils::OnTextRead;
+  b.StaticField("UrlReadTimeoutSeconds", &QVUtils::UrlReadTimeoutSeconds)
+      .StaticField("s_canClickLastTimeMap", &QVUtils::s_canClickLastTimeMap)
+      .StaticField("s_filePaths", &QVUtils::s_filePaths)
+      .Function("GetWritableFolderPath", &QVUtils::GetWritableFolderPath)
+      .Function("GetCachesFolderPath", &QVUtils::GetCachesFolderPath)
+      .Function("GetTemporaryFolderPath", &QVUtils::GetTemporaryFolderPath)
+      .Function("CreateFileName", &QVUtils::CreateFileName)
+      .Function("CreateFileList", &QVUtils::CreateFileList)
+      .Function("ReadFileAllText", [](const std::string& fullPath) { return QVUtils::ReadFileAllText(fullPath); })
+      .Function("ReadFileAllText",
+                [](const std::string& fullPath, const std::string& encoding) {
+                  return QVUtils::ReadFileAllText(fullPath, EncodingNamed(encoding));
+                })
+      .Function("ReadFileAllText",
+                [](Engine::MonoBehaviour* behaviour, std::string fullPath, OnTextRead onFinished) {
+                  Host(behaviour).StartCoroutine(QVUtils::ReadFileAllText(std::move(fullPath), std::move(onFinished)));
+                })
+      .Function(
+          "ReadFileAllText",
+          [](Engine::MonoBehaviour* behaviour, std::string fullPath, const std::string& encoding,
+             OnTextRead onFinished) {
+            TextEncoding e = EncodingNamed(encoding);
+            Host(behaviour).StartCoroutine(QVUtils::ReadFileAllText(std::move(fullPath), e, std::move(onFinished)));
+          })
+      .Function("ReadStreamingAssetsFileAllText",
+                [](const std::string& path) { return QVUtils::ReadStreamingAssetsFileAllText(path); })
+      .Function("ReadStreamingAssetsFileAllText",
+                [](Engine::MonoBehaviour* behaviour, std::string path, OnTextRead onFinished) {
+                  Host(behaviour).StartCoroutine(
+                      QVUtils::ReadStreamingAssetsFileAllText(std::move(path), std::move(onFinished)));
+                })
+      .Function("ReadStreamingAssetsPlist",
+                [](lua_State* L, const std::string& path) {
+                  auto dict = QVUtils::ReadStreamingAssetsPlist(path);
+                  return dict ? FromJson(L, Json(*dict)) : LuaValue();
+                })
+      .Function("ReadStreamingAssetsPlistArray",
+                [](lua_State* L, const std::string& path) {
+                  auto list = QVUtils::ReadStreamingAssetsPlistArray(path);
+                  return list ? FromJson(L, Json(*list)) : LuaValue();
+                })
+      .Function("QueryAllFilePaths",
+                [](const std::string& rootDir, bool needMeta, std::optional<std::vector<std::string>> excludeDir) {
+                  return QVUtils::QueryAllFilePaths(rootDir, needMeta, excludeDir.value_or(std::vector<std::string>{}));
+                })
+      .Function("CheckAvailableSpace", &QVUtils::CheckAvailableSpace)
+      .Function("GetSystemYMDHMS", &QVUtils::GetSystemYMDHMS)
+      .Function("GetSystemYMD", &QVUtils::GetSystemYMD)
+      .Function("RandomInt", &QVUtils::RandomInt)
+      .Function("CanClick",
+                [](const std::string& key, float t) {
+                  Engine::Lua::RequireRuntime();
+                  return QVUtils::CanClick(key, t);
+                })
+      .Function("CanClick",
+                [](float t) {
+                  Engine::Lua::RequireRuntime();
+                  return QVUtils::CanClick(t);
+                })
+      .Function("ParsePositionString", &QVUtils::ParsePositionString)
+      .Function("ParseVector2String", &QVUtils::ParseVector2String)
+      .Function("ParseVector3String", &QVUtils::ParseVector3String)
+      .Function("CreateAnsi", &QVUtils::CreateAnsi)
+      .Function("ReleaseAnsi", &QVUtils::ReleaseAnsi)
+      .Function("AnsiToStr", &QVUtils::AnsiToStr);
+}
+
+}  // namespace
+
+void BindQVUtilsLua(Engine::Lua::LuaEnv& env) {
+  BindFileList(env);
+  ClassBinder<QVUtils> b(env, "QVUtils");
+  BindConstants(b);
+  BindEvents(b);
+  BindBridge(b);
+  BindDevice(b);
+  BindDictionaries(b);
+  BindGeometry(env.State(), b);
+  BindFiles(b);
+}
