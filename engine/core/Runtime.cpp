@@ -8,6 +8,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Limits.h"
 #include "engine/core/Log.h"
+#include "engine/core/PerRun.h"
 #include "engine/core/Transform.h"
 
 namespace Engine {
@@ -45,6 +46,9 @@ Runtime::~Runtime() {
     if (GameObject* g = r.Get()) DestroyObjectNow(g);
   mObjects.clear();
   mServices.clear();
+  // What the run left in static storage goes back to its start with the runtime still
+  // current, since a value's teardown (a Lua state) may still ask for it.
+  RunResets::ResetAll();
   if (gCurrent == this) gCurrent = nullptr;
 }
 
