@@ -7,6 +7,7 @@
 #include "engine/core/Format.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
+#include "engine/core/PerRun.h"
 #include "engine/core/Runtime.h"
 #include "engine/routine/MonoBehaviour.h"
 
@@ -56,9 +57,9 @@ class MonoSingleton : public Engine::MonoBehaviour {
   // Destroy step: any component of the type ending marks the type as quitting.
   void OnDestroy() override { applicationIsQuitting = true; }
 
-  static inline Engine::Ref<T> mInstance;
-  static inline bool applicationIsQuitting = false;
-  static inline Engine::Ref<Engine::GameObject> parent;
+  static inline Engine::PerRun<Engine::Ref<T>> mInstance;
+  static inline Engine::PerRun<bool> applicationIsQuitting{false};
+  static inline Engine::PerRun<Engine::Ref<Engine::GameObject>> parent;
 
  protected:
   MonoSingleton() = default;

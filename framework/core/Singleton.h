@@ -2,6 +2,8 @@
 // Base of plain (non-component) single-instance objects.
 #include <memory>
 
+#include "engine/core/PerRun.h"
+
 template <class T>
 class Singleton {
  public:
@@ -22,7 +24,7 @@ class Singleton {
   virtual void Init() {}
   virtual void Dispose() = 0;
 
-  static inline std::shared_ptr<T> m_instance;
+  static inline Engine::PerRun<std::shared_ptr<T>> m_instance;
 
  protected:
   Singleton() = default;
