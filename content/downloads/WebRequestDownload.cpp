@@ -474,6 +474,7 @@ void WebRequestDownload::Start(const std::string& root, const std::string& local
   SetRootPath(root);
   speedLimit = limit;
   _isDone.store(false);
+  _endReported.store(false);
   httpStatus.store(0);
   errorCode.store(Code::None);
   onDownloadUpdate = std::move(notify);
@@ -780,8 +781,10 @@ void WebRequestDownload::OnFinish() {
     errorCode.store(Code::DownloadError);
   }
   _isDone.store(true);
+  const uint64_t ended = lock_obj_->transfer;
   if (errorCode.load() != Code::None && onDownloadError) onDownloadError(this);
   if (onDownloadUpdate) onDownloadUpdate(this, 0, 0.0f, 1.0f);
+  ReportEnd(ended);
 }
 
 void WebRequestDownload::OnFailed(ErrorCodeEnum code, long status) {
@@ -797,7 +800,14 @@ void WebRequestDownload::OnFailed(ErrorCodeEnum code, long status) {
   errorCode.store(code);
   _isDone.store(true);
   Engine::Log::Error(Engine::Log::Quote(url + localName()) + "\n==>ERROR_CODE:" + ToString(code) + StatusText(status));
+  const uint64_t ended = lock_obj_->transfer;
   if (onDownloadError) onDownloadError(this);
+  ReportEnd(ended);
+}
+
+void WebRequestDownload::ReportEnd(uint64_t ended) {
+  // A callback that started the next file owns the flag now.
+  if (lock_obj_->transfer == ended) _endReported.store(true);
 }
 
 void WebRequestDownload::Abort() {
@@ -811,6 +821,7 @@ void WebRequestDownload::Cancel() {
   std::lock_guard<std::recursive_mutex> lock(lock_obj_->mutex);
   if (!contentFile || contentFile->state != State::Downloading) {
     _isDone.store(true);
+    _endReported.store(true);
     return;
   }
   // While the body is read the next read is due at once; before the response, when it arrives.

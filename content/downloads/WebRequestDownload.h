@@ -125,10 +125,11 @@ class WebRequestDownload {
     std::chrono::steady_clock::time_point mCheckpointAt;
   };
 
-  // StartYield's wait: holds while the download is not done.
+  // StartYield's wait: holds until the download is done and its end was reported, so
+  // the waiting routine goes on after the error and progress callbacks, never between.
   struct WaitForWebRequestDownload : Engine::WaitWhile {
     explicit WaitForWebRequestDownload(const WebRequestDownload* download)
-        : Engine::WaitWhile([download] { return !download->isDone(); }) {}
+        : Engine::WaitWhile([download] { return !download->_endReported.load(); }) {}
   };
 
   // The lock outlives the download: a late event of its transfer takes it and finds
@@ -159,6 +160,7 @@ class WebRequestDownload {
   std::atomic<int64_t> totalSize{0};  // -1 when the server announced no length
   const std::string url;
   std::atomic<bool> _isDone{false};
+  std::atomic<bool> _endReported{false};  // done, and the end's callbacks have returned
 
   // The wait for the response, and the longest pause in the body, in milliseconds
   // (TIMEOUT_TIME unless a caller needs another).
@@ -216,6 +218,8 @@ class WebRequestDownload {
   void OnComplete(uint64_t transfer, const Engine::TransferOutcome& outcome);
   void OnFinish();
   void OnFailed(ErrorCodeEnum code, long status = 0);
+  // Lets StartYield go on, unless a callback started the next transfer meanwhile.
+  void ReportEnd(uint64_t ended);
   // Another attempt of this Start, resuming what is kept; false when none is left.
   bool Retry(const std::string& why, long status);
   // The kept bytes cannot be continued: once per Start, the file is fetched from byte 0.

@@ -599,7 +599,7 @@ TEST_F(WebRequestDownloadTest, ACallbackStartsTheNextFileOnTheSameObject) {
     }
   };
   d.Start(mDir.string(), "data.bin", 0, notify, nullptr, 0);
-  ASSERT_TRUE(ArboTest::StepUntil(*mRuntime, [&] { return started == 1 && d.isDone(); }));
+  ASSERT_TRUE(ArboTest::StepUntil(*mRuntime, [&] { return started == 1 && d.isDone() && d.localName() == "b.bin"; }));
   EXPECT_TRUE(onWorker.load());
   EXPECT_EQ(d.errorCode.load(), Code::None);
   EXPECT_TRUE(Same(ReadFile(Final()), mData));
