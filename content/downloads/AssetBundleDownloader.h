@@ -1,6 +1,6 @@
 #pragma once
 // Downloads a list of one game's content packages from the resource server
-// with resumable transfers (docs/architecture.md, "content: package downloads").
+// with resumable transfers (docs/architecture.md, "content/downloads").
 //
 // Transfers land in a staging folder; a worker of the queue then unpacks a
 // compressed package and checks it against its manifest record (Size, and Crc

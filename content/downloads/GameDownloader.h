@@ -1,7 +1,7 @@
 #pragma once
 // Installs or updates one sub-game's content from the resource server: a
-// routine of states on its own scene object (docs/architecture.md, "content:
-// package downloads"). It picks the content URL, fetches the two new manifest
+// routine of states on its own scene object (docs/architecture.md,
+// "content/downloads"). It picks the content URL, fetches the two new manifest
 // files into the game's cache folder and checks them, downloads new, changed and
 // missing packages with the package queue into the cache folder, and only once
 // every package arrived moves them into the game folder, deletes packages that

@@ -1,6 +1,6 @@
 #pragma once
 // A resumable download of one file over HTTP into a folder (docs/architecture.md,
-// "content: resumable file download"; the partial file and its record in docs/formats.md).
+// "content/downloads"; the partial file and its record in docs/formats.md).
 #include <atomic>
 #include <chrono>
 #include <cstdint>

@@ -4,7 +4,7 @@
 // next start, moved into the content folder before its command runs in the
 // container's Lua environment. The tasks are kept in
 // "AssetBundle/background/task_info.json" (docs/architecture.md,
-// "content: background hot-fix packages").
+// "content/hotfix").
 #include <cstddef>
 #include <cstdint>
 #include <functional>

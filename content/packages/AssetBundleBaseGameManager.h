@@ -4,7 +4,7 @@
 // loaded packages (one per manager type) and the blocking loads of packages,
 // assets and scenes. T is the concrete manager; the members that do not
 // depend on the asked asset type are built once per manager type in
-// AssetBundleBaseGameManager.cpp.
+// AssetBundleBaseGameManager.inl.
 //
 // Every field is public: the promise and web-request loads work on them from
 // their own files, and read the launch state as anyone does.
