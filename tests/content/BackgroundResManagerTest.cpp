@@ -192,7 +192,7 @@ TEST_F(BackgroundResManagerTest, TasksAreToldApartByTheirFullUrl) {
   EXPECT_EQ(fs::path(Tasks()[0]->FileFullName()).filename(), "fix1.zip");
   for (const TaskPtr& task : Tasks()) {
     EXPECT_EQ(fs::path(task->WaitingFolder()).parent_path(),
-              fs::path(BackgroundResManager::BG_RES_ROOT) / BackgroundResManager::UNZIPPED_FOLDER_NAME);
+              fs::path(BackgroundResManager::BG_RES_ROOT.Value()) / BackgroundResManager::UNZIPPED_FOLDER_NAME);
   }
 }
 
@@ -219,7 +219,7 @@ TEST_F(BackgroundResManagerTest, APassFetchesAndUnpacksIntoTheTasksWaitingFolder
                                R"j(","luaCmd":"Fix()","fileName":"fix.zip","downloadedTime":")j" + kNow +
                                R"(","deployedTime":"","_state":2}]})";
   EXPECT_EQ(ReadFile(TaskFile()), expected);
-  EXPECT_TRUE(NoTemporaries(BackgroundResManager::BG_RES_ROOT));
+  EXPECT_TRUE(NoTemporaries(BackgroundResManager::BG_RES_ROOT.Value()));
 
   // Only waiting tasks: a pass ends at once, asks nothing and saves nothing.
   const ino_t inode = TaskFileInode();
@@ -621,7 +621,7 @@ TEST_F(BackgroundResManagerTest, AFailedSaveEndsThePass) {
   // The fetch was done; the pass ended at the failed save instead of unpacking.
   EXPECT_EQ(Tasks()[0]->state(), State::ToBeUncompressed);
   EXPECT_EQ(LogCount("ToBeUncompressed -> ToBeCopied"), 0);
-  EXPECT_TRUE(NoTemporaries(BackgroundResManager::BG_RES_ROOT));
+  EXPECT_TRUE(NoTemporaries(BackgroundResManager::BG_RES_ROOT.Value()));
 }
 
 // ---------------------------------------------------------------- stops at any point

@@ -302,7 +302,7 @@ TEST_F(ContentFacadeLuaTest, ScriptsReadAndReplaceTheLoadPatterns) {
   ResourcesManager::LoadPattern = std::make_shared<OriginalResourcesLoadPattern>();
   EXPECT_EQ(Text("return tostring(CS.ResourcesManager.LoadPattern)"), "OriginalResourcesLoadPattern");
   // Nil or another value is refused and the installed pattern stays.
-  auto installed = ResourcesManager::LoadPattern;
+  std::shared_ptr<ILoadPattern> installed = ResourcesManager::LoadPattern;
   EXPECT_NE(ErrorOf("CS.ResourcesManager.LoadPattern = nil")
                 .find("bad value for 'ResourcesManager.LoadPattern' (ILoadPattern expected, got nil)"),
             std::string::npos);
