@@ -47,7 +47,6 @@ class BackgroundResManagerTest : public CatalogueFixture {
  protected:
   void SetUp() override {
     CatalogueFixture::SetUp();
-    ResetManager();
     fs::create_directories(mRoot / "server" / "p");
     mServer = std::make_unique<ArboTest::TestHttpServer>(mRoot / "server");
     LocalClock::NowSlot = [] { return LocalClock::FromLocal(2024, 3, 5, 6, 7, 8); };
@@ -59,17 +58,10 @@ class BackgroundResManagerTest : public CatalogueFixture {
     mLua.reset();
   }
 
-  // The manager's class-level state outlives a runtime.
-  static void ResetManager() {
-    BackgroundResManager::applicationIsQuitting = false;
-    BackgroundResManager::mInstance.Reset();
-    BackgroundResManager::parent.Reset();
-  }
   // The app's next start: a new runtime over the same data folder.
   void Restart() {
     mHost = nullptr;
     mRuntime.reset();
-    ResetManager();
     mRuntime = std::make_unique<Engine::Runtime>();
   }
 
