@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/assets/Texture2D.h"
+#include "engine/core/PerRun.h"
 #include "engine/net/WebRequest.h"
 
 namespace MainApp {
@@ -12,7 +13,7 @@ namespace MainApp {
 class CataloguePictures {
  public:
   // Seconds a picture fetch may take as a whole.
-  static inline int TIMEOUT_SECONDS = 60;
+  static inline Engine::PerRun<int> TIMEOUT_SECONDS{60};
 
   // folder + fileName, the name one file below the folder; "" (logged) for a
   // refused name or a refused folder ("").

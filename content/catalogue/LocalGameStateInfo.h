@@ -18,6 +18,7 @@
 #include "content/catalogue/MainAppStateInfo.h"
 #include "engine/assets/Texture2D.h"
 #include "engine/core/Event.h"
+#include "engine/core/PerRun.h"
 #include "engine/routine/Routine.h"
 
 namespace MainApp {
@@ -89,7 +90,7 @@ class LocalGameStateInfo : public std::enable_shared_from_this<LocalGameStateInf
   static Engine::Routine DownloadBannerOf(std::shared_ptr<LocalGameStateInfo> self);
   static std::shared_ptr<LocalGameStateInfo> ReadFile(const std::string& path);
 
-  static inline std::shared_ptr<LocalGameStateInfo> sInstance;
+  static inline Engine::PerRun<std::shared_ptr<LocalGameStateInfo>> sInstance;
 };
 
 }  // namespace MainApp

@@ -16,6 +16,7 @@
 #include "content/hotfix/HotfixInfo.h"
 #include "content/paths/JsonRecord.h"
 #include "content/catalogue/MainAppResInfo.h"
+#include "engine/core/PerRun.h"
 #include "engine/routine/Routine.h"
 
 namespace MainApp {
@@ -51,13 +52,13 @@ class SummaryModel {
   }
 
   // The catalogue accepted last; none until the first.
-  static inline std::shared_ptr<SummaryModel> Instance;
+  static inline Engine::PerRun<std::shared_ptr<SummaryModel>> Instance;
   // True from the first accepted catalogue or the first load whose sources all failed.
-  static inline bool isLoadFinish = false;
+  static inline Engine::PerRun<bool> isLoadFinish{false};
 
   // Catalogue servers (settings): production, and the debug server a debug build asks.
-  static inline std::string PRODUCTION_SERVER = "https://summary.arbo.example";
-  static inline std::string DEBUG_SERVER = "https://summary-debug.arbo.example";
+  static inline Engine::PerRun<std::string> PRODUCTION_SERVER{"https://summary.arbo.example"};
+  static inline Engine::PerRun<std::string> DEBUG_SERVER{"https://summary-debug.arbo.example"};
   static inline const std::string PLATFORM = "android";
   static constexpr int TIMEOUT_SECONDS = 5;
 
@@ -80,7 +81,7 @@ class SummaryModel {
   static bool HandleJson(const std::string& jsonContent, const std::string& origin);
   static inline const std::string kShippedOrigin = "shipped with the app";
 
-  static inline int sLoadsRunning = 0;
+  static inline Engine::PerRun<int> sLoadsRunning{0};
 };
 
 }  // namespace MainApp

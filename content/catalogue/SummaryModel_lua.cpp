@@ -33,8 +33,8 @@ void BindSummaryModelLua(Engine::Lua::LuaEnv& env) {
       .Enum("UpdateType", {{"None", 0}, {"Delete", 1}, {"Update", 2}});
 
   BindRecord<SummaryModel>(env, "MainApp.SummaryModel")
-      .StaticField("Instance", &SummaryModel::Instance)
-      .StaticField("isLoadFinish", &SummaryModel::isLoadFinish)
+      .StaticField("Instance", &SummaryModel::Instance.Value())
+      .StaticField("isLoadFinish", &SummaryModel::isLoadFinish.Value())
       // Runs on the behaviour; onFinished() once the load has ended, accepted or not.
       .Function("Load",
                 [](Engine::MonoBehaviour* behaviour, std::string mainAppName,

@@ -392,7 +392,7 @@ void BackgroundResManager::Awake() {
 void BackgroundResManager::Init() {
   RemoveLeftovers(TASK_INFO_FILE);
   std::error_code ec;
-  if (fs::exists(TASK_INFO_FILE, ec)) {
+  if (fs::exists(TASK_INFO_FILE.Value(), ec)) {
     std::ifstream in(TASK_INFO_FILE, std::ios::binary);
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (!in.is_open() || in.bad()) {
@@ -511,7 +511,7 @@ bool BackgroundResManager::Save() {
     return false;
   }
   std::error_code ec;
-  fs::create_directories(BG_RES_ROOT, ec);
+  fs::create_directories(BG_RES_ROOT.Value(), ec);
   if (ec) {
     Log::Error(kClass + ".Save: cannot create " + BG_RES_ROOT + ": " + ec.message());
     return false;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "content/paths/JsonRecord.h"
+#include "engine/core/PerRun.h"
 #include "engine/routine/Routine.h"
 #include "framework/core/MonoSingleton.h"
 
@@ -138,8 +139,8 @@ class BackgroundResManager : public MonoSingleton<BackgroundResManager> {
 
   // The background folder, writable data folder + "/AssetBundle/background/",
   // and the task file in it; fixed when the manager is created.
-  static inline std::string BG_RES_ROOT;
-  static inline std::string TASK_INFO_FILE;
+  static inline Engine::PerRun<std::string> BG_RES_ROOT;
+  static inline Engine::PerRun<std::string> TASK_INFO_FILE;
   static inline const std::string TASK_INFO_FILE_NAME = "task_info.json";
   // The shared parent of the tasks' waiting folders, below BG_RES_ROOT.
   static inline const std::string UNZIPPED_FOLDER_NAME = "unzipped";

@@ -22,6 +22,7 @@
 #include "engine/assets/AssetBundle.h"
 #include "engine/assets/AssetBundleManifest.h"
 #include "engine/core/AsyncOperation.h"
+#include "engine/core/PerRun.h"
 #include "engine/core/Scene.h"
 #include "engine/routine/Routine.h"
 #include "framework/core/MonoSingleton.h"
@@ -59,9 +60,9 @@ class AssetBundleBaseGameManager : public MonoSingleton<T> {
   // ---- class-level, one set per manager type
   // Created on the first launch, never replaced; the container's lives for
   // the whole run, the sub-game's is unloaded and emptied by each launch.
-  static inline std::unique_ptr<AssetBundleTable> assetbundleDic;
+  static inline Engine::PerRun<std::unique_ptr<AssetBundleTable>> assetbundleDic;
   // The retry prompt: gets a continuation that takes true for "retry".
-  static inline std::function<void(std::function<void(bool)>)> OnClickRetry;
+  static inline Engine::PerRun<std::function<void(std::function<void(bool)>)>> OnClickRetry;
   static constexpr int32_t MAX_RETRY_COUNT = 2;
   // Starts the background fetch of the given packages on the manager (no
   // callbacks). Filled by the web-request loads; TryLoadAsset uses it when no

@@ -5,11 +5,14 @@
 #include "content/paths/Common.h"
 #include "content/paths/ContentPath.h"
 #include "content/paths/Platform.h"
+#include "engine/core/PerRun.h"
 
 namespace TAVRO {
 
 const std::string& GameResourceManager::RES_ROOT() {
-  static const std::string root = Platform::PERSISTENT_DATA_PATH() + "/" + Common::ROOT_FOLDER_NAME + "/";
+  // Fixed at the first use in a run; the next run may have another data folder.
+  static Engine::PerRun<std::string> root;
+  if (root.empty()) root = Platform::PERSISTENT_DATA_PATH() + "/" + Common::ROOT_FOLDER_NAME + "/";
   return root;
 }
 

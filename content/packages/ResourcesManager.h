@@ -11,6 +11,7 @@
 
 #include "content/packages/ILoadPattern.h"
 #include "engine/core/Object.h"
+#include "engine/core/PerRun.h"
 #include "engine/core/Promise.h"
 
 namespace Engine {
@@ -24,11 +25,11 @@ class ResourcesManager {
   // The retry prompt: receives a continuation that takes the user's answer.
   using OnClickRetry = std::function<void(std::function<void(bool)>)>;
 
-  static inline std::shared_ptr<ILoadPattern> LoadPattern = std::make_shared<DefaultLoadPattern>();
-  static inline std::string RESOURCES_LOCAL_DIRECTORY = "Assets/Resources/";
-  static inline std::string GAME_FOLDER;
-  static inline std::string SUBGAME_RESOURCES_DIRECTORY = "Assets/Game/" + GAME_FOLDER + "/";
-  static inline std::string MAINGAME_RESOURCES_DIRECTORY = "Assets/MainApp/";
+  static inline Engine::PerRun<std::shared_ptr<ILoadPattern>> LoadPattern{std::make_shared<DefaultLoadPattern>()};
+  static inline Engine::PerRun<std::string> RESOURCES_LOCAL_DIRECTORY{"Assets/Resources/"};
+  static inline Engine::PerRun<std::string> GAME_FOLDER;
+  static inline Engine::PerRun<std::string> SUBGAME_RESOURCES_DIRECTORY{"Assets/Game/" + GAME_FOLDER + "/"};
+  static inline Engine::PerRun<std::string> MAINGAME_RESOURCES_DIRECTORY{"Assets/MainApp/"};
   static inline const std::string CONTAINER_RESOURCES_DIRECTORY = "Assets/TGLibraryArboHollin/";
 
   static void SetGameFolderName(const std::string& gameName);

@@ -44,10 +44,10 @@ void BindResourcesManagerLua(Engine::Lua::LuaEnv& env) {
   Engine::Lua::ClassBinder<RM>(env, "ResourcesManager")
       .StaticProperty("LoadPattern", [] { return LuaLoadPattern{RM::LoadPattern}; },
                       [](LuaLoadPattern p) { RM::LoadPattern = std::move(p.pattern); })
-      .StaticProperty("RESOURCES_LOCAL_DIRECTORY", [] { return RM::RESOURCES_LOCAL_DIRECTORY; })
-      .StaticField("GAME_FOLDER", &RM::GAME_FOLDER)
-      .StaticField("SUBGAME_RESOURCES_DIRECTORY", &RM::SUBGAME_RESOURCES_DIRECTORY)
-      .StaticField("MAINGAME_RESOURCES_DIRECTORY", &RM::MAINGAME_RESOURCES_DIRECTORY)
+      .StaticProperty("RESOURCES_LOCAL_DIRECTORY", [] { return RM::RESOURCES_LOCAL_DIRECTORY.Value(); })
+      .StaticField("GAME_FOLDER", &RM::GAME_FOLDER.Value())
+      .StaticField("SUBGAME_RESOURCES_DIRECTORY", &RM::SUBGAME_RESOURCES_DIRECTORY.Value())
+      .StaticField("MAINGAME_RESOURCES_DIRECTORY", &RM::MAINGAME_RESOURCES_DIRECTORY.Value())
       .StaticProperty("CONTAINER_RESOURCES_DIRECTORY", [] { return RM::CONTAINER_RESOURCES_DIRECTORY; })
       .Function("SetGameFolderName", &RM::SetGameFolderName)
       // Load(asset), Load(asset, isMainApp): the generic rule over any object; Load(type, asset, isMainApp) typed.

@@ -7,14 +7,15 @@
 #include <string>
 
 #include "content/packages/ILoadPattern.h"
+#include "engine/core/PerRun.h"
 #include "engine/core/Scene.h"
 
 class SceneResourcesManager {
  public:
   using Callback = std::function<void(const std::string& sceneName)>;
 
-  static inline std::string MAIN_APP_SCENE_PREFIX = "MainApp_";
-  static inline std::shared_ptr<ILoadPattern> LoadPattern = std::make_shared<DefaultLoadPattern>();
+  static inline Engine::PerRun<std::string> MAIN_APP_SCENE_PREFIX{"MainApp_"};
+  static inline Engine::PerRun<std::shared_ptr<ILoadPattern>> LoadPattern{std::make_shared<DefaultLoadPattern>()};
 
   // True when a load started; ao gets its operation (or none). callback gets the
   // scene name once the load is done.

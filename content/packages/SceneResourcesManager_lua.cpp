@@ -13,7 +13,7 @@ void BindSceneResourcesManagerLua(Engine::Lua::LuaEnv& env) {
   using SRM = SceneResourcesManager;
   using Engine::Lua::CheckedSceneMode;
   Engine::Lua::ClassBinder<SRM>(env, "SceneResourcesManager")
-      .StaticField("MAIN_APP_SCENE_PREFIX", &SRM::MAIN_APP_SCENE_PREFIX)
+      .StaticField("MAIN_APP_SCENE_PREFIX", &SRM::MAIN_APP_SCENE_PREFIX.Value())
       .StaticProperty("LoadPattern", [] { return LuaLoadPattern{SRM::LoadPattern}; },
                       [](LuaLoadPattern p) { SRM::LoadPattern = std::move(p.pattern); })
       // The operation comes back as a second result, where an out-parameter goes in Lua.

@@ -11,6 +11,7 @@
 #include "content/paths/FileHelper.h"
 #include "content/paths/ResourcesManifest.h"
 #include "content/paths/ResourcesPackages.h"
+#include "engine/core/PerRun.h"
 #include "engine/routine/Routine.h"
 
 namespace Engine {
@@ -36,7 +37,7 @@ class Common {
   static std::string CACHE_PATH();
 
   // (resource server base URL, game name) -> that game's content URL; set by GameManager.
-  static inline std::function<std::string(const std::string& url, const std::string& gamename)>
+  static inline Engine::PerRun<std::function<std::string(const std::string& url, const std::string& gamename)>>
       GetAssetBundleDownloadURLBySubGameFunc;
 
   // ---- path rules; the game name is lower-cased. Empty (logged) for a refused name.

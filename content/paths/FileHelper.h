@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/PerRun.h"
 #include "engine/routine/Routine.h"
 
 class FileHelper {
@@ -23,7 +24,7 @@ class FileHelper {
   };
 
   // How long the blocking copy waits for its transfer, in seconds of real time.
-  static inline double SyncCopyTimeoutSeconds = 60.0;
+  static inline Engine::PerRun<double> SyncCopyTimeoutSeconds{60.0};
 
   // Called at the end of a copy with whether dest now holds the source's bytes.
   using OnCopied = std::function<void(bool copied)>;

@@ -7,6 +7,8 @@
 #include <map>
 #include <mutex>
 
+#include "engine/core/PerRun.h"
+
 namespace Engine {
 namespace {
 
@@ -19,6 +21,9 @@ struct Table {
 
 Table& Shared() {
   static Table table;
+  // The limit is the run's own; the slots in use are the transfers', which end with them.
+  static const RunResets::Id resetLimit = RunResets::Add([] { ServerConnections::SetLimit(0); });
+  (void)resetLimit;
   return table;
 }
 

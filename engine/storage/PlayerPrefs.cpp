@@ -10,6 +10,7 @@
 
 #include "engine/core/Format.h"
 #include "engine/core/Log.h"
+#include "engine/core/PerRun.h"
 #include "engine/storage/AppFolders.h"
 
 namespace Engine {
@@ -261,6 +262,12 @@ class Store {
 // Never destroyed: the runner saves through SaveOnQuit, not a static destructor.
 Store& TheStore() {
   static Store* store = new Store();
+  // The file is the run's data folder's: the next run opens its own, as a new process would.
+  static const RunResets::Id closeAtRunEnd = RunResets::Add([] {
+    std::lock_guard<std::mutex> lock(store->mutex);
+    store->Close();
+  });
+  (void)closeAtRunEnd;
   return *store;
 }
 

@@ -14,6 +14,7 @@
 #include "engine/core/Event.h"
 #include "engine/core/Math.h"
 #include "engine/core/MessageArg.h"
+#include "engine/core/PerRun.h"
 #include "engine/routine/Routine.h"
 #include "framework/helpers/BetterList.h"
 #include "framework/helpers/TextEncoding.h"
@@ -373,7 +374,7 @@ class QVUtils {
   static float RGB2Hue(const Engine::Color& color);
 
   // Caches of the facts asked once.
-  static inline std::optional<std::string> sChannelName;
+  static inline Engine::PerRun<std::optional<std::string>> sChannelName;
   static inline std::optional<std::string> s_deviceType;
   static inline std::optional<std::string> s_storeName;
 

@@ -284,7 +284,7 @@ void BindBridge(ClassBinder<QVUtils>& b) {
       .StaticField("rewardedVideoSource", &QVUtils::rewardedVideoSource)
       .StaticField("s_getFreeUnlockedMap", &QVUtils::s_getFreeUnlockedMap)
       .StaticField("s_lastWatchGetFreeLockKey", &QVUtils::s_lastWatchGetFreeLockKey)
-      .StaticField("sChannelName", &QVUtils::sChannelName)
+      .StaticField("sChannelName", &QVUtils::sChannelName.Value())
       .StaticField("s_deviceType", &QVUtils::s_deviceType)
       .StaticField("s_storeName", &QVUtils::s_storeName)
       .Function("CallAction_Void", &QVUtils::CallAction_Void)

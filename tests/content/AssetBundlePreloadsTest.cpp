@@ -30,7 +30,6 @@ class PreloadsTest : public ManagerFixture {
  protected:
   void SetUp() override {
     ManagerFixture::SetUp();
-    Reset();
     json table = {{"answers", {{ArboTest::kAndroidClass, {{"android_callaction_retstring", {{"18", "1.0"}}}}}}}};
     Engine::NativeBridge::SetPlugin(Engine::SimulatedPlugin::FromJson(table));
     Pack(Shipped() / "mainapp");
@@ -39,10 +38,8 @@ class PreloadsTest : public ManagerFixture {
   void TearDown() override {
     Network::SetInternetReachability(NetworkReachability::ReachableViaLocalAreaNetwork);
     Engine::NativeBridge::SetPlugin(nullptr);
-    Reset();
     ManagerFixture::TearDown();
   }
-  static void Reset() { ManagerFixture::Reset<AssetBundleManager>(); }
 
   // common (embedded, order 0) <- scenes (order 1), extra (order 0), and a
   // package of another game that the preloads must pass over.

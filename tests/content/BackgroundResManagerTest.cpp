@@ -47,7 +47,6 @@ class BackgroundResManagerTest : public CatalogueFixture {
  protected:
   void SetUp() override {
     CatalogueFixture::SetUp();
-    ResetManager();
     fs::create_directories(mRoot / "server" / "p");
     mServer = std::make_unique<ArboTest::TestHttpServer>(mRoot / "server");
     LocalClock::NowSlot = [] { return LocalClock::FromLocal(2024, 3, 5, 6, 7, 8); };
@@ -59,17 +58,10 @@ class BackgroundResManagerTest : public CatalogueFixture {
     mLua.reset();
   }
 
-  // The manager's class-level state outlives a runtime.
-  static void ResetManager() {
-    BackgroundResManager::applicationIsQuitting = false;
-    BackgroundResManager::mInstance.Reset();
-    BackgroundResManager::parent.Reset();
-  }
   // The app's next start: a new runtime over the same data folder.
   void Restart() {
     mHost = nullptr;
     mRuntime.reset();
-    ResetManager();
     mRuntime = std::make_unique<Engine::Runtime>();
   }
 
@@ -192,7 +184,7 @@ TEST_F(BackgroundResManagerTest, TasksAreToldApartByTheirFullUrl) {
   EXPECT_EQ(fs::path(Tasks()[0]->FileFullName()).filename(), "fix1.zip");
   for (const TaskPtr& task : Tasks()) {
     EXPECT_EQ(fs::path(task->WaitingFolder()).parent_path(),
-              fs::path(BackgroundResManager::BG_RES_ROOT) / BackgroundResManager::UNZIPPED_FOLDER_NAME);
+              fs::path(BackgroundResManager::BG_RES_ROOT.Value()) / BackgroundResManager::UNZIPPED_FOLDER_NAME);
   }
 }
 
@@ -219,7 +211,7 @@ TEST_F(BackgroundResManagerTest, APassFetchesAndUnpacksIntoTheTasksWaitingFolder
                                R"j(","luaCmd":"Fix()","fileName":"fix.zip","downloadedTime":")j" + kNow +
                                R"(","deployedTime":"","_state":2}]})";
   EXPECT_EQ(ReadFile(TaskFile()), expected);
-  EXPECT_TRUE(NoTemporaries(BackgroundResManager::BG_RES_ROOT));
+  EXPECT_TRUE(NoTemporaries(BackgroundResManager::BG_RES_ROOT.Value()));
 
   // Only waiting tasks: a pass ends at once, asks nothing and saves nothing.
   const ino_t inode = TaskFileInode();
@@ -621,7 +613,7 @@ TEST_F(BackgroundResManagerTest, AFailedSaveEndsThePass) {
   // The fetch was done; the pass ended at the failed save instead of unpacking.
   EXPECT_EQ(Tasks()[0]->state(), State::ToBeUncompressed);
   EXPECT_EQ(LogCount("ToBeUncompressed -> ToBeCopied"), 0);
-  EXPECT_TRUE(NoTemporaries(BackgroundResManager::BG_RES_ROOT));
+  EXPECT_TRUE(NoTemporaries(BackgroundResManager::BG_RES_ROOT.Value()));
 }
 
 // ---------------------------------------------------------------- stops at any point

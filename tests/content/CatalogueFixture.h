@@ -1,9 +1,8 @@
 #pragma once
 // The content fixture for the catalogue, the local game state and the catalogue
 // pictures: a simulated plug-in answering the app's version and channel, the
-// class-level state of the catalogue and the local state reset, routines run
-// to their end in real time (their transfers run on workers), and the log
-// printed when a test fails.
+// catalogue's hot-fix slots empty, routines run to their end in real time (their
+// transfers run on workers), and the log printed when a test fails.
 #include <iostream>
 #include <memory>
 #include <string>
@@ -16,7 +15,6 @@
 #include "engine/native/SimulatedPlugin.h"
 #include "engine/net/Network.h"
 #include "engine/storage/AppFolders.h"
-#include "engine/storage/PlayerPrefs.h"
 #include "tests/content/ContentFixture.h"
 #include "tests/support/StepUntil.h"
 
@@ -28,19 +26,13 @@ class CatalogueFixture : public ContentFixture {
     ContentFixture::SetUp();
     Engine::Network::SetInternetReachability(Engine::NetworkReachability::ReachableViaLocalAreaNetwork);
     AnswerPlugin("1.2.3", "arbo store");
-    MainApp::SummaryModel::Instance.reset();
-    MainApp::SummaryModel::isLoadFinish = false;
     MainApp::SummaryModel::AddHotfixTaskSlot = nullptr;
     MainApp::SummaryModel::RunHotfixTasksSlot = nullptr;
-    MainApp::LocalGameStateInfo::Release();
   }
   void TearDown() override {
     if (HasFailure())
       for (const auto& line : mLog) std::cerr << "log: " << line.message << "\n";
-    MainApp::LocalGameStateInfo::Release();
-    MainApp::SummaryModel::Instance.reset();
     Engine::NativeBridge::SetPlugin(nullptr);
-    Engine::PlayerPrefs::Close();
     ContentFixture::TearDown();
   }
 

@@ -40,9 +40,6 @@ class ContentFacadeLuaTest : public ManagerFixture {
  protected:
   void SetUp() override {
     ManagerFixture::SetUp();
-    Reset<AssetBundleManager>();
-    Reset<AssetBundleSubGameManager>();
-    Defaults();
     json table = {{"answers", {{ArboTest::kAndroidClass, {{"android_callaction_retstring", {{"18", "1.0"}}}}}}}};
     Engine::NativeBridge::SetPlugin(Engine::SimulatedPlugin::FromJson(table));
     Engine::Resources::InstallSceneSource();
@@ -52,18 +49,7 @@ class ContentFacadeLuaTest : public ManagerFixture {
   void TearDown() override {
     mLua.Close();
     Engine::NativeBridge::SetPlugin(nullptr);
-    Defaults();
-    // A script's retry prompt is kept class-wide; it must not outlive the test.
-    AssetBundleManager::OnClickRetry = nullptr;
-    AssetBundleSubGameManager::OnClickRetry = nullptr;
     ManagerFixture::TearDown();
-  }
-  static void Defaults() {
-    ResourcesManager::LoadPattern = std::make_shared<DefaultLoadPattern>();
-    SceneResourcesManager::LoadPattern = std::make_shared<DefaultLoadPattern>();
-    ResourcesManager::SetGameFolderName("");
-    ResourcesManager::MAINGAME_RESOURCES_DIRECTORY = "Assets/MainApp/";
-    SceneResourcesManager::MAIN_APP_SCENE_PREFIX = "MainApp_";
   }
 
   void Pack(const std::string& game, const Packages& packages, const fs::path& out) {
@@ -302,7 +288,7 @@ TEST_F(ContentFacadeLuaTest, ScriptsReadAndReplaceTheLoadPatterns) {
   ResourcesManager::LoadPattern = std::make_shared<OriginalResourcesLoadPattern>();
   EXPECT_EQ(Text("return tostring(CS.ResourcesManager.LoadPattern)"), "OriginalResourcesLoadPattern");
   // Nil or another value is refused and the installed pattern stays.
-  auto installed = ResourcesManager::LoadPattern;
+  std::shared_ptr<ILoadPattern> installed = ResourcesManager::LoadPattern;
   EXPECT_NE(ErrorOf("CS.ResourcesManager.LoadPattern = nil")
                 .find("bad value for 'ResourcesManager.LoadPattern' (ILoadPattern expected, got nil)"),
             std::string::npos);

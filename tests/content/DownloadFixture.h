@@ -45,7 +45,6 @@ class DownloadFixture : public ManagerFixture {
  protected:
   void SetUp() override {
     ManagerFixture::SetUp();
-    Reset<AssetBundleSubGameManager>();
     mWww = mRoot / "www";
     fs::create_directories(mWww);
     mServer = std::make_unique<ArboTest::TestHttpServer>(mWww);
@@ -62,9 +61,7 @@ class DownloadFixture : public ManagerFixture {
     };
   }
   void TearDown() override {
-    Common::GetAssetBundleDownloadURLBySubGameFunc = nullptr;
     mServer.reset();
-    Reset<AssetBundleSubGameManager>();
     ManagerFixture::TearDown();
   }
 

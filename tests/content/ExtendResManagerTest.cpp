@@ -15,17 +15,7 @@ class ExtendResManagerTest : public DownloadFixture {
  protected:
   void SetUp() override {
     DownloadFixture::SetUp();
-    ResetManager();
     WriteFile(mWww / "extra/sound.pack", Bytes(30000, 7));
-  }
-  void TearDown() override {
-    ResetManager();
-    DownloadFixture::TearDown();
-  }
-  static void ResetManager() {
-    ExtendResManager::applicationIsQuitting = false;
-    ExtendResManager::mInstance.Reset();
-    ExtendResManager::parent.Reset();
   }
   static void Add(const std::string& id, const std::string& url, const std::string& localPath) {
     auto info = std::make_shared<ExtendResInfo>();

@@ -98,7 +98,6 @@ TEST_F(FileHelperTest, BlockingCopyOfAStalledTransferGivesUpAfterItsBound) {
   const std::string dest = InstalledFile("game001/game001/pack");
   FileHelper::SyncCopyTimeoutSeconds = 0.3;
   EXPECT_FALSE(FileHelper::SyncCopyStreamingAssetsToFile(url, dest));
-  FileHelper::SyncCopyTimeoutSeconds = 60.0;
   EXPECT_TRUE(HasError("Timed out:" + url + " src:" + url + " dest:" + dest));
   EXPECT_FALSE(fs::exists(dest));
   EXPECT_TRUE(NoTemporaries(Installed()));

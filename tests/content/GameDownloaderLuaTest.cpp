@@ -19,7 +19,6 @@ class GameDownloaderLuaTest : public DownloadFixture {
  protected:
   void SetUp() override {
     DownloadFixture::SetUp();
-    ResetQueue();
     RegisterContentTypes();
     RegisterContentLua();
     mLua.Open("@test.lua");
@@ -27,13 +26,7 @@ class GameDownloaderLuaTest : public DownloadFixture {
   }
   void TearDown() override {
     mLua.Close();
-    ResetQueue();
     DownloadFixture::TearDown();
-  }
-  static void ResetQueue() {
-    GameDownloaderManager::applicationIsQuitting = false;
-    GameDownloaderManager::mInstance.Reset();
-    GameDownloaderManager::parent.Reset();
   }
   LuaValue Lua(const std::string& text) { return mLua.Run(text); }
   std::string ErrorOf(const std::string& text) { return mLua.ErrorOf(text); }

@@ -14,19 +14,9 @@ using State = GameDownloader::emState;
 
 class GameDownloaderManagerTest : public DownloadFixture {
  protected:
-  void SetUp() override {
-    DownloadFixture::SetUp();
-    ResetManager();
-  }
   void TearDown() override {
     mEnv.reset();
-    ResetManager();
     DownloadFixture::TearDown();
-  }
-  static void ResetManager() {
-    M::applicationIsQuitting = false;
-    M::mInstance.Reset();
-    M::parent.Reset();
   }
   static bool Started(const std::string& game) {
     GameDownloader* d = M::Instance()->GetDownloader(game);

@@ -1,7 +1,7 @@
 #pragma once
-// The content fixture for tests that launch the content managers: their
-// class-level state reset, frames stepped until a worker's outcome arrives, and
-// the captured log printed when a test fails.
+// The content fixture for tests that launch the content managers: frames
+// stepped until a worker's outcome arrives, and the captured log printed when a
+// test fails. The managers' class-level state starts afresh with each runtime.
 #include <iostream>
 
 #include "tests/content/ContentFixture.h"
@@ -15,16 +15,6 @@ class ManagerFixture : public ContentFixture {
     if (HasFailure())
       for (const auto& line : mLog) std::cerr << "log: " << line.message << "\n";
     ContentFixture::TearDown();
-  }
-
-  // The managers' class-level state outlives a runtime.
-  template <class M>
-  static void Reset() {
-    M::applicationIsQuitting = false;
-    M::mInstance.Reset();
-    M::parent.Reset();
-    M::assetbundleDic.reset();
-    M::OnClickRetry = nullptr;
   }
 
   // Steps frames until done holds; outcomes arrive from worker threads.

@@ -20,7 +20,6 @@ class PackageDownloaderTest : public DownloadFixture {
  protected:
   void SetUp() override {
     DownloadFixture::SetUp();
-    Reset<AssetBundleManager>();
     nlohmann::json table = {{"answers", {{ArboTest::kAndroidClass, {{"android_callaction_retstring", {{"18", "1.0"}}}}}}}};
     Engine::NativeBridge::SetPlugin(Engine::SimulatedPlugin::FromJson(table));
     // The container's content as shipped, and the same on the server.
@@ -29,7 +28,6 @@ class PackageDownloaderTest : public DownloadFixture {
   }
   void TearDown() override {
     Engine::NativeBridge::SetPlugin(nullptr);
-    Reset<AssetBundleManager>();
     DownloadFixture::TearDown();
   }
   fs::path Main() const { return fs::path(Common::PATH()) / "mainapp"; }

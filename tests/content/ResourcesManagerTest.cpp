@@ -26,20 +26,11 @@ class FacadeTest : public ManagerFixture {
  protected:
   void SetUp() override {
     ManagerFixture::SetUp();
-    Reset<AssetBundleManager>();
-    Reset<AssetBundleSubGameManager>();
-    ResourcesManager::LoadPattern = std::make_shared<DefaultLoadPattern>();
-    ResourcesManager::SetGameFolderName("");
     json table = {{"answers", {{ArboTest::kAndroidClass, {{"android_callaction_retstring", {{"18", "1.0"}}}}}}}};
     Engine::NativeBridge::SetPlugin(Engine::SimulatedPlugin::FromJson(table));
   }
   void TearDown() override {
     Engine::NativeBridge::SetPlugin(nullptr);
-    ResourcesManager::LoadPattern = std::make_shared<DefaultLoadPattern>();
-    ResourcesManager::SetGameFolderName("");
-    // The retry prompt is kept class-wide; the test's one must not outlive it.
-    AssetBundleManager::OnClickRetry = nullptr;
-    AssetBundleSubGameManager::OnClickRetry = nullptr;
     ManagerFixture::TearDown();
   }
 

@@ -28,16 +28,12 @@ class SceneFacadeTest : public ManagerFixture {
  protected:
   void SetUp() override {
     ManagerFixture::SetUp();
-    Reset<AssetBundleManager>();
-    Reset<AssetBundleSubGameManager>();
-    SceneResourcesManager::LoadPattern = std::make_shared<DefaultLoadPattern>();
     json table = {{"answers", {{ArboTest::kAndroidClass, {{"android_callaction_retstring", {{"18", "1.0"}}}}}}}};
     Engine::NativeBridge::SetPlugin(Engine::SimulatedPlugin::FromJson(table));
     Engine::Resources::InstallSceneSource();
   }
   void TearDown() override {
     Engine::NativeBridge::SetPlugin(nullptr);
-    SceneResourcesManager::LoadPattern = std::make_shared<DefaultLoadPattern>();
     ManagerFixture::TearDown();
   }
 

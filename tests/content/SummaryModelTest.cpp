@@ -14,6 +14,7 @@
 #include "engine/core/Format.h"
 #include "engine/core/Limits.h"
 #include "engine/core/Log.h"
+#include "engine/storage/PlayerPrefs.h"
 #include "tests/content/CatalogueFixture.h"
 #include "tests/support/RouteHttpServer.h"
 #include "tests/support/UnreadableFile.h"

@@ -45,8 +45,6 @@ class HostFixture : public ContentTest::ManagerFixture {
     RegisterFrameworkTypes();
     RegisterContentTypes();
     RegisterLuaHostTypes();
-    Reset<AssetBundleManager>();
-    Reset<AssetBundleSubGameManager>();
     ResetHost<XLuaManager>();
     ResetHost<XLuaManagerMain>();
     ResourcesManager::LoadPattern = std::make_shared<DefaultLoadPattern>();
