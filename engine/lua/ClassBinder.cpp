@@ -107,21 +107,6 @@ void SetConstructor(lua_State* L, const LuaClass& cls) {
   lua_pop(L, 3);
 }
 
-void BindEnumAt(lua_State* L, const std::string& fullName, EnumValues values) {
-  PushPath(L, fullName);
-  for (auto& [name, value] : values) {
-    lua_pushinteger(L, value);
-    lua_setfield(L, -2, name);
-  }
-  lua_pop(L, 1);
-}
-
-void BindEnum(LuaEnv& env, const std::string& fullName, EnumValues values) {
-  lua_State* L = env.State();
-  if (!L) throw LuaError("cannot export " + fullName + ": the Lua environment is closed");
-  BindEnumAt(L, fullName, values);
-}
-
 // ---------------------------------------------------------------- events
 
 char EventOp(lua_State* L, int opIndex) {

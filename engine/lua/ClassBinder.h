@@ -8,14 +8,13 @@
 //         .StaticEvent("OnBannerShow", QVUtils::OnBannerShow)   // CS.QVUtils.OnBannerShow("+", fn)
 //         .Method("Play", &QVUtils::Play)                       // obj:Play(...)
 //         .Property("volume", &QVUtils::GetVolume, &QVUtils::SetVolume)  // obj.volume
-//         .Enum("emState", {{"None", 0}, {"Completed", 6}});    // CS.QVUtils.emState.Completed
+//         .Enum<QVUtils::emState>("emState");                   // CS.QVUtils.emState.Completed
 //   }
 //
 // Functions bound twice under one name are told apart by argument count.
 // Engine classes find their base through T::Base; others name it with Base<B>().
 #include <lua.hpp>
 
-#include <initializer_list>
 #include <string>
 #include <utility>
 
@@ -23,11 +22,10 @@
 #include "engine/lua/LuaCall.h"
 #include "engine/lua/LuaCallback.h"
 #include "engine/lua/LuaClass.h"
+#include "engine/lua/LuaEnum.h"
 #include "engine/lua/LuaEnv.h"
 
 namespace Engine::Lua {
-
-using EnumValues = std::initializer_list<std::pair<const char*, long long>>;
 
 // Binds the userdata (or any value) on top of the stack as `name` of the class
 // table (static) or of the methods table (method); a second binding of the same
@@ -38,9 +36,6 @@ void SetInRegistryTable(lua_State* L, int tableRef, const std::string& name);
 void SetInClassTable(lua_State* L, const LuaClass& cls, const std::string& name);
 void SetMeta(lua_State* L, const LuaClass& cls, const std::string& name);
 void SetConstructor(lua_State* L, const LuaClass& cls);
-void BindEnumAt(lua_State* L, const std::string& fullName, EnumValues values);
-// CS.<fullName> = {Name = value, ...}
-void BindEnum(LuaEnv& env, const std::string& fullName, EnumValues values);
 
 // ---- events: ("+", fn) adds fn, ("-", fn) removes what the same fn added
 char EventOp(lua_State* L, int opIndex);
@@ -171,8 +166,10 @@ class ClassBinder {
     SetInClassTable(mL, *mClass, name);
     return *this;
   }
-  ClassBinder& Enum(const std::string& name, EnumValues values) {
-    BindEnumAt(mL, mClass->fullName + "." + name, values);
+  // CS.Class.name = E's names table
+  template <NamedEnum E>
+  ClassBinder& Enum(const std::string& name) {
+    BindEnumAt<E>(mL, mClass->fullName + "." + name);
     return *this;
   }
   // CS.Class(...) makes an object: factory answers T (a copy in the userdata),

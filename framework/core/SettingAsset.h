@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/core/Asset.h"
+#include "engine/core/EnumNames.h"
 #include "engine/core/SystemLanguage.h"
 #include "framework/core/RuntimeDebugTypes.h"
 #include "framework/helpers/keyValuePair.h"
@@ -12,6 +13,10 @@ class SettingAsset : public Engine::ScriptableObject {
   ARBO_TYPE(SettingAsset, Engine::ScriptableObject)
  public:
   enum class DeployTargetEnum : int { Oppo = 0, WebHtml = 1 };
+  friend constexpr auto EnumNamesOf(DeployTargetEnum) {
+    using enum DeployTargetEnum;
+    return Engine::EnumTable<DeployTargetEnum>({{Oppo, "Oppo"}, {WebHtml, "WebHtml"}});
+  }
 
   // BaseUrl + "/" + RootFolder + "/" + BuildTime + "/".
   std::string GetBaseUrl() const;

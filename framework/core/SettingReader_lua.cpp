@@ -18,7 +18,7 @@ void BindSettingReaderLua(Engine::Lua::LuaEnv& env) {
   // Vectors are copies: assign the whole list back to change one.
   using S = SettingAsset;
   ClassBinder<S>(env, "SettingAsset")
-      .Enum("DeployTargetEnum", {{"Oppo", 0}, {"WebHtml", 1}})
+      .Enum<S::DeployTargetEnum>("DeployTargetEnum")
       .Method("GetBaseUrl", &S::GetBaseUrl)
       .Method("GetCopyRightString", &S::GetCopyRightString)
       .Field("Language", &S::Language)
