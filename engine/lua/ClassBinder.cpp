@@ -84,6 +84,14 @@ void SetInRegistryTable(lua_State* L, int tableRef, const std::string& name) {
   lua_pop(L, 2);
 }
 
+void ClearInRegistryTable(lua_State* L, int tableRef, const std::string& name) {
+  PushRegistry(L, tableRef);
+  lua_pushlstring(L, name.data(), name.size());
+  lua_pushnil(L);
+  lua_rawset(L, -3);
+  lua_pop(L, 1);
+}
+
 void SetInClassTable(lua_State* L, const LuaClass& cls, const std::string& name) {
   PushClassTable(L, cls);
   lua_pushlstring(L, name.data(), name.size());

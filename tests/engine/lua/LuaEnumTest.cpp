@@ -16,7 +16,8 @@ namespace Demo {
 enum class Code : int32_t { Missing = -1, None = 0, TimeOut = 2, InvalidURL = 1001 };
 constexpr auto EnumNamesOf(Code) {
   using enum Code;
-  return Engine::EnumTable<Code>({{Missing, "Missing"}, {None, "None"}, {TimeOut, "TimeOut"}, {InvalidURL, "InvalidURL"}});
+  return Engine::EnumTable<Code>(
+      {{Missing, "Missing"}, {None, "None"}, {TimeOut, "TimeOut"}, {InvalidURL, "InvalidURL"}});
 }
 
 class Downloader {
