@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/core/EnumNames.h"
+
 enum class emErrorCode : int32_t {
   None = 0,
   ParameterError = 1,
@@ -21,6 +23,26 @@ enum class emErrorCode : int32_t {
   DownloadAssetBundleFailed = 1005,
   InvalidPackageName = 2001,
 };
+
+constexpr auto EnumNamesOf(emErrorCode) {
+  using enum emErrorCode;
+  return Engine::EnumTable<emErrorCode>({{None, "None"},
+                                         {ParameterError, "ParameterError"},
+                                         {TimeOut, "TimeOut"},
+                                         {PreprocessError, "PreprocessError"},
+                                         {LoadMainManifestFailed, "LoadMainManifestFailed"},
+                                         {LoadResourcesManiFestFailed, "LoadResourcesManiFestFailed"},
+                                         {LoadResourcesPackagesFailed, "LoadResourcesPackagesFailed"},
+                                         {LoadNewMainManifestFailed, "LoadNewMainManifestFailed"},
+                                         {LoadNewResourcesManiFestFailed, "LoadNewResourcesManiFestFailed"},
+                                         {NotFindAssetBundle, "NotFindAssetBundle"},
+                                         {InvalidURL, "InvalidURL"},
+                                         {ServerNoResponse, "ServerNoResponse"},
+                                         {DownloadFailed, "DownloadFailed"},
+                                         {DownloadMainConfigFileFailed, "DownloadMainConfigFileFailed"},
+                                         {DownloadAssetBundleFailed, "DownloadAssetBundleFailed"},
+                                         {InvalidPackageName, "InvalidPackageName"}});
+}
 
 // The code's name ("LoadMainManifestFailed"); the number as text for a value outside the list.
 std::string ToString(emErrorCode code);

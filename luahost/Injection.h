@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/EnumNames.h"
 #include "engine/core/Math.h"
 #include "engine/core/TypeRegistry.h"
 #include "luahost/ObjectValue.h"
@@ -23,6 +24,19 @@ enum class ValueType : int32_t {
   ObjectValue = 7,
   ListObjectValue = 8,
 };
+
+constexpr auto EnumNamesOf(ValueType) {
+  using enum ValueType;
+  return Engine::EnumTable<ValueType>({{FloatValue, "FloatValue"},
+                                       {IntValue, "IntValue"},
+                                       {StringValue, "StringValue"},
+                                       {Vector2Value, "Vector2Value"},
+                                       {Vector3Value, "Vector3Value"},
+                                       {AtlasValue, "AtlasValue"},
+                                       {AniCurveValue, "AniCurveValue"},
+                                       {ObjectValue, "ObjectValue"},
+                                       {ListObjectValue, "ListObjectValue"}});
+}
 
 struct Injection {
   std::string remark;  // notes for whoever edits the content; the app never reads it

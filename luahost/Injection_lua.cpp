@@ -12,19 +12,6 @@ namespace {
 using Engine::Lua::ClassBinder;
 using Values = std::vector<LuaObjectValue>;
 
-void BindValueType(lua_State* L, const std::string& path) {
-  Engine::Lua::BindEnumAt(L, path,
-                          {{"FloatValue", 0},
-                           {"IntValue", 1},
-                           {"StringValue", 2},
-                           {"Vector2Value", 3},
-                           {"Vector3Value", 4},
-                           {"AtlasValue", 5},
-                           {"AniCurveValue", 6},
-                           {"ObjectValue", 7},
-                           {"ListObjectValue", 8}});
-}
-
 template <ObjectValue::ObjectPtr Injection::*Member>
 void BindObjectField(ClassBinder<Injection>& binder, const std::string& name) {
   binder.Property(name, [](const Injection& i) { return LuaObjectValue{i.*Member}; },
@@ -60,6 +47,6 @@ void BindInjectionLua(Engine::Lua::LuaEnv& env) {
   BindObjectField<&Injection::objValue>(binder, "objValue");
   BindObjectField<&Injection::atlasValue>(binder, "atlasValue");
   // Both CS.ValueType and CS.Injection.ValueType name the kinds.
-  BindValueType(env.State(), "ValueType");
-  BindValueType(env.State(), "Injection.ValueType");
+  Engine::Lua::BindEnum<ValueType>(env, "ValueType");
+  binder.Enum<ValueType>("ValueType");
 }

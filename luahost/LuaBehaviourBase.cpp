@@ -52,9 +52,6 @@ constexpr struct {
 const Engine::TypeInfo& LuaBehaviourBase::StaticType() {
   using B = LuaBehaviourBase;
   static const auto& t = Engine::TypeBuilder<B>("LuaBehaviourBase")
-                             .Field("luaScript", &B::luaScript)
-                             .Field("sceneInjections", &B::sceneInjections)
-                             .Field("injections", &B::injections)
                              .Message("ApplicationDidEnterBackground", &B::ApplicationDidEnterBackground)
                              .Message("ApplicationWillEnterForeground", &B::ApplicationWillEnterForeground)
                              .Done();

@@ -27,6 +27,12 @@ class LuaBehaviourBase : public Engine::MonoBehaviour {
   std::shared_ptr<Engine::TextAsset> luaScript;
   Engine::Ref<SceneInjections> sceneInjections;
   std::vector<Injection> injections;
+  static constexpr auto SerialisedFields() {
+    using B = LuaBehaviourBase;
+    return std::tuple{Engine::FieldDef{"luaScript", &B::luaScript},
+                      Engine::FieldDef{"sceneInjections", &B::sceneInjections},
+                      Engine::FieldDef{"injections", &B::injections}};
+  }
   // The environment the script runs in; none until it has started.
   std::shared_ptr<Engine::Lua::LuaEnv> luaEnv;
   // The instance's functions; empty where the instance has none.

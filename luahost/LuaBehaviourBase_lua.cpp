@@ -6,9 +6,6 @@
 void BindLuaBehaviourBaseLua(Engine::Lua::LuaEnv& env) {
   using B = LuaBehaviourBase;
   Engine::Lua::ClassBinder<B>(env, "LuaBehaviourBase")
-      .Field("luaScript", &B::luaScript)
-      .Field("sceneInjections", &B::sceneInjections)
-      .Field("injections", &B::injections)
       .Field("scriptEnv", &B::scriptEnv)
       .Field("returnScriptEnv", &B::returnScriptEnv)
       .Method("ApplicationDidEnterBackground", &B::ApplicationDidEnterBackground)

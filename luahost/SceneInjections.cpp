@@ -1,7 +1,6 @@
 #include "luahost/SceneInjections.h"
 
 const Engine::TypeInfo& SceneInjections::StaticType() {
-  static const auto& t =
-      Engine::TypeBuilder<SceneInjections>("SceneInjections").Field("variables", &SceneInjections::variables).Done();
+  static const auto& t = Engine::TypeBuilder<SceneInjections>("SceneInjections").Done();
   return t;
 }

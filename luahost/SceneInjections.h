@@ -10,4 +10,7 @@ class SceneInjections : public Engine::MonoBehaviour {
   ARBO_TYPE(SceneInjections, Engine::MonoBehaviour)
  public:
   std::vector<Injection> variables;
+  static constexpr auto SerialisedFields() {
+    return std::tuple{Engine::FieldDef{"variables", &SceneInjections::variables}};
+  }
 };

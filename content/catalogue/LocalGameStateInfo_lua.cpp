@@ -31,7 +31,7 @@ LuaValue AdPicTexture(const LocalGameStateInfo& self, lua_State* L, const std::s
 
 void BindLocalGameStateInfoLua(Engine::Lua::LuaEnv& env) {
   using JsonRecordLua::BindRecord;
-  Engine::Lua::BindEnum(env, "MainApp.GameState", {{"NotInstall", 0}, {"CanUpdate", 1}, {"Latest", 2}});
+  Engine::Lua::BindEnum<GameState>(env, "MainApp.GameState");
   BindRecord<MainAppStateInfo>(env, "MainApp.MainAppStateInfo");
 
   using G = GameStateInfo;

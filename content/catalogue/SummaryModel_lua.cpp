@@ -30,7 +30,7 @@ void BindSummaryModelLua(Engine::Lua::LuaEnv& env) {
   BindRecord<MainAppResInfo>(env, "MainApp.MainAppResInfo");
   BindRecord<Packer::HotfixInfo>(env, "AssetBundleBrowser.AssetBundlePacker.HotfixInfo");
   BindRecord<Packer::ExtendResInfo>(env, "AssetBundleBrowser.AssetBundlePacker.ExtendResInfo")
-      .Enum("UpdateType", {{"None", 0}, {"Delete", 1}, {"Update", 2}});
+      .Enum<Packer::ExtendResInfo::UpdateType>("UpdateType");
 
   BindRecord<SummaryModel>(env, "MainApp.SummaryModel")
       .StaticField("Instance", &SummaryModel::Instance.Value())

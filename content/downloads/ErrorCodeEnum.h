@@ -1,10 +1,9 @@
 #pragma once
 // How a resumable file download (WebRequestDownload) ended.
 #include <cstdint>
-#include <iterator>
 #include <string>
 
-#include "engine/core/Format.h"
+#include "engine/core/EnumNames.h"
 
 enum class ErrorCodeEnum : int32_t {
   None = 0,             // at Start, and kept on success
@@ -19,11 +18,19 @@ enum class ErrorCodeEnum : int32_t {
   UnmatchedLength = 9,  // the body's length differs from the announced one
 };
 
-// The code's name ("UnmatchedLength"); the number as text for a value outside the list.
-inline std::string ToString(ErrorCodeEnum code) {
-  static const char* const kNames[] = {"None",       "Cancel",   "NoResponse", "DownloadError",  "TimeOut",
-                                       "Abort",      "NotFound", "Forbidden",  "SpaceNotEnough", "UnmatchedLength"};
-  auto index = static_cast<int32_t>(code);
-  if (index >= 0 && index < static_cast<int32_t>(std::size(kNames))) return kNames[index];
-  return Engine::Format::Int(index);
+constexpr auto EnumNamesOf(ErrorCodeEnum) {
+  using enum ErrorCodeEnum;
+  return Engine::EnumTable<ErrorCodeEnum>({{None, "None"},
+                                           {Cancel, "Cancel"},
+                                           {NoResponse, "NoResponse"},
+                                           {DownloadError, "DownloadError"},
+                                           {TimeOut, "TimeOut"},
+                                           {Abort, "Abort"},
+                                           {NotFound, "NotFound"},
+                                           {Forbidden, "Forbidden"},
+                                           {SpaceNotEnough, "SpaceNotEnough"},
+                                           {UnmatchedLength, "UnmatchedLength"}});
 }
+
+// The code's name ("UnmatchedLength"); the number as text for a value outside the list.
+inline std::string ToString(ErrorCodeEnum code) { return Engine::EnumNames<ErrorCodeEnum>::ToString(code); }

@@ -6,12 +6,17 @@
 #include <tuple>
 
 #include "content/paths/JsonRecord.h"
+#include "engine/core/EnumNames.h"
 
 namespace AssetBundleBrowser::AssetBundlePacker {
 
 class ExtendResInfo {
  public:
   enum class UpdateType : int32_t { None = 0, Delete = 1, Update = 2 };
+  friend constexpr auto EnumNamesOf(UpdateType) {
+    using enum UpdateType;
+    return Engine::EnumTable<UpdateType>({{None, "None"}, {Delete, "Delete"}, {Update, "Update"}});
+  }
 
   std::optional<std::string> url;
   // Full local path of the file.

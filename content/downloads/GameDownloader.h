@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "content/emErrorCode.h"
+#include "engine/core/EnumNames.h"
 #include "engine/routine/MonoBehaviour.h"
 
 class AssetBundleDownloader;
@@ -41,6 +42,20 @@ class GameDownloader : public Engine::MonoBehaviour {
     Abort = 9,
     Max = 10,
   };
+  friend constexpr auto EnumNamesOf(emState) {
+    using enum emState;
+    return Engine::EnumTable<emState>({{None, "None"},
+                                       {VerifyURL, "VerifyURL"},
+                                       {DownloadManifeset, "DownloadManifeset"},
+                                       {DownloadAssetBundle, "DownloadAssetBundle"},
+                                       {CopyCacheFile, "CopyCacheFile"},
+                                       {Dispose, "Dispose"},
+                                       {Completed, "Completed"},
+                                       {Failed, "Failed"},
+                                       {Cancel, "Cancel"},
+                                       {Abort, "Abort"},
+                                       {Max, "Max"}});
+  }
   using UpdateCallback = std::function<void(GameDownloader* downloader)>;
   using ErrorCallback = std::function<void(GameDownloader* downloader, emErrorCode code, const std::string& message)>;
 

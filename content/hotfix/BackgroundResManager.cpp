@@ -130,12 +130,7 @@ void Task::SetState(TaskState value) {
   _state = value;
 }
 
-std::string Task::StateName(TaskState value) {
-  static const char* const kNames[] = {"ToBeDownloaded", "ToBeUncompressed", "ToBeCopied", "ToBeExecuted", "Finished"};
-  const auto index = static_cast<int32_t>(value);
-  if (index >= 0 && index < static_cast<int32_t>(std::size(kNames))) return kNames[index];
-  return Engine::Format::Int(index);
-}
+std::string Task::StateName(TaskState value) { return Engine::EnumNames<TaskState>::ToString(value); }
 
 // Each task keeps its files under a folder named after the MD5 of its full URL,
 // so packages of the same file name from different folders never meet.

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "content/paths/JsonRecord.h"
+#include "engine/core/EnumNames.h"
 #include "engine/core/PerRun.h"
 #include "engine/routine/Routine.h"
 #include "framework/core/MonoSingleton.h"
@@ -35,6 +36,14 @@ class BackgroundResManager : public MonoSingleton<BackgroundResManager> {
       ToBeExecuted = 3,
       Finished = 4,
     };
+    friend constexpr auto EnumNamesOf(TaskState) {
+      using enum TaskState;
+      return Engine::EnumTable<TaskState>({{ToBeDownloaded, "ToBeDownloaded"},
+                                           {ToBeUncompressed, "ToBeUncompressed"},
+                                           {ToBeCopied, "ToBeCopied"},
+                                           {ToBeExecuted, "ToBeExecuted"},
+                                           {Finished, "Finished"}});
+    }
 
     // The package's server folder: its URL up to and with the last "/".
     std::string url;

@@ -50,11 +50,7 @@ LuaLoadPattern LuaStack<LuaLoadPattern>::Get(lua_State* L, int idx) {
 }  // namespace Engine::Lua
 
 void BindLoadPatternLua(Engine::Lua::LuaEnv& env) {
-  Engine::Lua::BindEnum(env, "LoadPatternEnum",
-                        {{"AssetBundle", static_cast<long long>(LoadPatternEnum::AssetBundle)},
-                         {"Original", static_cast<long long>(LoadPatternEnum::Original)},
-                         {"StreamingAssets", static_cast<long long>(LoadPatternEnum::StreamingAssets)},
-                         {"All", static_cast<long long>(LoadPatternEnum::All)}});
+  Engine::Lua::BindEnum<LoadPatternEnum>(env, "LoadPatternEnum");
   ClassBinder<ILoadPattern>(env, "ILoadPattern")
       .Property("ResourcesLoadPatternEnum", &ILoadPattern::ResourcesLoadPatternEnum)
       .Property("SceneLoadPatternEnum", &ILoadPattern::SceneLoadPatternEnum);

@@ -1,6 +1,8 @@
 #pragma once
 #include <cstdint>
 
+#include "engine/core/EnumNames.h"
+
 // Which sources the loading facade may use.
 enum class LoadPatternEnum : int32_t {
   AssetBundle = 0,      // content packages only
@@ -8,3 +10,9 @@ enum class LoadPatternEnum : int32_t {
   StreamingAssets = 2,  // no source: nothing loads
   All = 3,              // content packages, then built-in resources
 };
+
+constexpr auto EnumNamesOf(LoadPatternEnum) {
+  using enum LoadPatternEnum;
+  return Engine::EnumTable<LoadPatternEnum>(
+      {{AssetBundle, "AssetBundle"}, {Original, "Original"}, {StreamingAssets, "StreamingAssets"}, {All, "All"}});
+}

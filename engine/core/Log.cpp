@@ -5,6 +5,7 @@
 #include <mutex>
 #include <vector>
 
+#include "engine/core/EnumNames.h"
 #include "engine/core/Format.h"
 
 namespace Engine {
@@ -80,13 +81,15 @@ std::string Log::Quote(std::string_view text) {
   return out;
 }
 
+// Here rather than in Log.h, which nearly every file includes; LevelName is its one reader.
+constexpr auto EnumNamesOf(LogLevel) {
+  using enum LogLevel;
+  return EnumTable<LogLevel>({{Info, "Info"}, {Warning, "Warning"}, {Error, "Error"}});
+}
+
 const char* Log::LevelName(LogLevel level) {
-  switch (level) {
-    case LogLevel::Info: return "Info";
-    case LogLevel::Warning: return "Warning";
-    case LogLevel::Error: return "Error";
-  }
-  return "?";
+  const char* name = EnumNames<LogLevel>::Find(level);
+  return name ? name : "?";
 }
 
 }  // namespace Engine

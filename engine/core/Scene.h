@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/core/AsyncOperation.h"
+#include "engine/core/EnumNames.h"
 #include "engine/core/Event.h"
 
 namespace Engine {
@@ -30,6 +31,11 @@ class Scene {
 };
 
 enum class LoadSceneMode { Single = 0, Additive = 1 };
+
+constexpr auto EnumNamesOf(LoadSceneMode) {
+  using enum LoadSceneMode;
+  return EnumTable<LoadSceneMode>({{Single, "Single"}, {Additive, "Additive"}});
+}
 
 // Fills a scene being loaded with its objects; false when it failed.
 using SceneBuilder = std::function<bool(Scene& scene)>;

@@ -14,6 +14,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/FieldDef.h"
 #include "engine/core/Format.h"
 #include "engine/core/MessageArg.h"
 #include "engine/core/Object.h"
@@ -229,6 +230,10 @@ class TypeBuilder {
   explicit TypeBuilder(std::string name, std::string fullName = "") {
     mInfo.name = std::move(name);
     mInfo.fullName = fullName.empty() ? mInfo.name : std::move(fullName);
+    // The class's own list (FieldDef.h), in its order.
+    if constexpr (HasSerialisedFields<T>) {
+      std::apply([this](const auto&... f) { (Field(f.name, f.member), ...); }, T::SerialisedFields());
+    }
     if constexpr (!std::is_same_v<typename T::Base, void>) {
       mInfo.base = &T::Base::StaticType();
     }

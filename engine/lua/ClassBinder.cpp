@@ -84,6 +84,14 @@ void SetInRegistryTable(lua_State* L, int tableRef, const std::string& name) {
   lua_pop(L, 2);
 }
 
+void ClearInRegistryTable(lua_State* L, int tableRef, const std::string& name) {
+  PushRegistry(L, tableRef);
+  lua_pushlstring(L, name.data(), name.size());
+  lua_pushnil(L);
+  lua_rawset(L, -3);
+  lua_pop(L, 1);
+}
+
 void SetInClassTable(lua_State* L, const LuaClass& cls, const std::string& name) {
   PushClassTable(L, cls);
   lua_pushlstring(L, name.data(), name.size());
@@ -105,21 +113,6 @@ void SetConstructor(lua_State* L, const LuaClass& cls) {
   lua_pushvalue(L, -3);
   lua_setfield(L, -2, "__call");
   lua_pop(L, 3);
-}
-
-void BindEnumAt(lua_State* L, const std::string& fullName, EnumValues values) {
-  PushPath(L, fullName);
-  for (auto& [name, value] : values) {
-    lua_pushinteger(L, value);
-    lua_setfield(L, -2, name);
-  }
-  lua_pop(L, 1);
-}
-
-void BindEnum(LuaEnv& env, const std::string& fullName, EnumValues values) {
-  lua_State* L = env.State();
-  if (!L) throw LuaError("cannot export " + fullName + ": the Lua environment is closed");
-  BindEnumAt(L, fullName, values);
 }
 
 // ---------------------------------------------------------------- events

@@ -8,26 +8,29 @@
 //         .StaticEvent("OnBannerShow", QVUtils::OnBannerShow)   // CS.QVUtils.OnBannerShow("+", fn)
 //         .Method("Play", &QVUtils::Play)                       // obj:Play(...)
 //         .Property("volume", &QVUtils::GetVolume, &QVUtils::SetVolume)  // obj.volume
-//         .Enum("emState", {{"None", 0}, {"Completed", 6}});    // CS.QVUtils.emState.Completed
+//         .Enum<QVUtils::emState>("emState");                   // CS.QVUtils.emState.Completed
 //   }
 //
 // Functions bound twice under one name are told apart by argument count.
 // Engine classes find their base through T::Base; others name it with Base<B>().
+// A registered type's serialised fields (engine/core/FieldDef.h) become Lua
+// fields of the same names when the class is first exported; a binding needs a
+// line only where Lua differs (read-only, another name, another conversion).
 #include <lua.hpp>
 
-#include <initializer_list>
 #include <string>
+#include <tuple>
 #include <utility>
 
 #include "engine/core/Event.h"
+#include "engine/core/FieldDef.h"
 #include "engine/lua/LuaCall.h"
 #include "engine/lua/LuaCallback.h"
 #include "engine/lua/LuaClass.h"
+#include "engine/lua/LuaEnum.h"
 #include "engine/lua/LuaEnv.h"
 
 namespace Engine::Lua {
-
-using EnumValues = std::initializer_list<std::pair<const char*, long long>>;
 
 // Binds the userdata (or any value) on top of the stack as `name` of the class
 // table (static) or of the methods table (method); a second binding of the same
@@ -35,12 +38,11 @@ using EnumValues = std::initializer_list<std::pair<const char*, long long>>;
 void AddFunction(lua_State* L, LuaClass& cls, const std::string& name, bool method, lua_CFunction entry);
 // Sets table[name] = top of the stack (a property accessor or a plain value) and pops it.
 void SetInRegistryTable(lua_State* L, int tableRef, const std::string& name);
+// table[name] = nil
+void ClearInRegistryTable(lua_State* L, int tableRef, const std::string& name);
 void SetInClassTable(lua_State* L, const LuaClass& cls, const std::string& name);
 void SetMeta(lua_State* L, const LuaClass& cls, const std::string& name);
 void SetConstructor(lua_State* L, const LuaClass& cls);
-void BindEnumAt(lua_State* L, const std::string& fullName, EnumValues values);
-// CS.<fullName> = {Name = value, ...}
-void BindEnum(LuaEnv& env, const std::string& fullName, EnumValues values);
 
 // ---- events: ("+", fn) adds fn, ("-", fn) removes what the same fn added
 char EventOp(lua_State* L, int opIndex);
@@ -108,7 +110,11 @@ class ClassBinder {
   ClassBinder(lua_State* L, const std::string& fullName) : mL(L) {
     if (!L) throw LuaError("cannot export " + fullName + ": the Lua environment is closed");
     mClass = &ClassOf<T>(L);
+    const bool first = !mClass->named;
     NameClass(L, *mClass, fullName);
+    // Once: a later binder of the same class must not undo what the first one changed.
+    if constexpr (HasSerialisedFields<T>)
+      if (first) std::apply([this](const auto&... f) { (Field(f.name, f.member), ...); }, T::SerialisedFields());
   }
 
   const LuaClass& Class() const { return *mClass; }
@@ -171,8 +177,10 @@ class ClassBinder {
     SetInClassTable(mL, *mClass, name);
     return *this;
   }
-  ClassBinder& Enum(const std::string& name, EnumValues values) {
-    BindEnumAt(mL, mClass->fullName + "." + name, values);
+  // CS.Class.name = E's names table
+  template <NamedEnum E>
+  ClassBinder& Enum(const std::string& name) {
+    BindEnumAt<E>(mL, mClass->fullName + "." + name);
     return *this;
   }
   // CS.Class(...) makes an object: factory answers T (a copy in the userdata),
@@ -203,17 +211,16 @@ class ClassBinder {
     SetInRegistryTable(mL, mClass->methods, name);
     return *this;
   }
+  // Read-only: a setter bound before under the name (a registered field's) goes.
   template <class G>
   ClassBinder& Property(const std::string& name, G getter) {
-    using C = decltype(AsCallable(getter));
-    MakeBound<C, &MemberThunk<T, C, 2>, ArityOf::Member>(mL, AsCallable(getter), mClass, Qualified(name),
-                                              BoundBase::Kind::Getter);
-    SetInRegistryTable(mL, mClass->getters, name);
+    Getter(name, std::move(getter));
+    ClearInRegistryTable(mL, mClass->setters, name);
     return *this;
   }
   template <class G, class S>
   ClassBinder& Property(const std::string& name, G getter, S setter) {
-    Property(name, std::move(getter));
+    Getter(name, std::move(getter));
     using C = decltype(AsCallable(setter));
     MakeBound<C, &MemberThunk<T, C, 3>, ArityOf::Member>(mL, AsCallable(setter), mClass, Qualified(name),
                                               BoundBase::Kind::Setter);
@@ -230,6 +237,12 @@ class ClassBinder {
   ClassBinder& ReadOnlyField(const std::string& name, V C::*member) {
     static_assert(std::is_base_of_v<C, T>);
     return Property(name, [member](const T& self) -> V { return self.*member; });
+  }
+  // Takes a registered field out of Lua (one that Lua knows by another name).
+  ClassBinder& Without(const std::string& name) {
+    ClearInRegistryTable(mL, mClass->getters, name);
+    ClearInRegistryTable(mL, mClass->setters, name);
+    return *this;
   }
   // A std::function field that Lua sets to a function or nil and reads back
   // (LuaCallbackField); the function is called through a LoggedCallback, so a
@@ -268,6 +281,14 @@ class ClassBinder {
 
  private:
   std::string Qualified(const std::string& member) const { return mClass->fullName + "." + member; }
+
+  template <class G>
+  void Getter(const std::string& name, G getter) {
+    using C = decltype(AsCallable(getter));
+    MakeBound<C, &MemberThunk<T, C, 2>, ArityOf::Member>(mL, AsCallable(getter), mClass, Qualified(name),
+                                              BoundBase::Kind::Getter);
+    SetInRegistryTable(mL, mClass->getters, name);
+  }
 
   template <class Access, class... A>
   ClassBinder& BindInstanceEvent(const std::string& name, Access access) {

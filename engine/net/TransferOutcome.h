@@ -2,9 +2,20 @@
 #include <map>
 #include <string>
 
+#include "engine/core/EnumNames.h"
+
 namespace Engine {
 
 enum class WebRequestResult { InProgress, Success, ConnectionError, ProtocolError, DataProcessingError };
+
+constexpr auto EnumNamesOf(WebRequestResult) {
+  using enum WebRequestResult;
+  return EnumTable<WebRequestResult>({{InProgress, "InProgress"},
+                                      {Success, "Success"},
+                                      {ConnectionError, "ConnectionError"},
+                                      {ProtocolError, "ProtocolError"},
+                                      {DataProcessingError, "DataProcessingError"}});
+}
 
 // Why a transfer was stopped before its natural end; None when it was not.
 enum class WebRequestStop {

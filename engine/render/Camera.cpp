@@ -29,13 +29,7 @@ Planes SanePlanes(float nearPlane, float farPlane) {
 }  // namespace
 
 const TypeInfo& Camera::StaticType() {
-  static const TypeInfo& t = TypeBuilder<Camera>("Camera")
-                                 .Field("orthographic", &Camera::orthographic)
-                                 .Field("orthographicSize", &Camera::orthographicSize)
-                                 .Field("fieldOfView", &Camera::fieldOfView)
-                                 .Field("nearClipPlane", &Camera::nearClipPlane)
-                                 .Field("farClipPlane", &Camera::farClipPlane)
-                                 .Done();
+  static const TypeInfo& t = TypeBuilder<Camera>("Camera").Done();
   return t;
 }
 

@@ -17,6 +17,12 @@ class Camera final : public Component {
   float fieldOfView = 60;      // vertical, degrees
   float nearClipPlane = 0.3f;
   float farClipPlane = 1000;
+  static constexpr auto SerialisedFields() {
+    return std::tuple{FieldDef{"orthographic", &Camera::orthographic},
+                      FieldDef{"orthographicSize", &Camera::orthographicSize},
+                      FieldDef{"fieldOfView", &Camera::fieldOfView}, FieldDef{"nearClipPlane", &Camera::nearClipPlane},
+                      FieldDef{"farClipPlane", &Camera::farClipPlane}};
+  }
 
   // The first enabled camera of an active object tagged "MainCamera", or none.
   static Camera* main();

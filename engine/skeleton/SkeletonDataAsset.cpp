@@ -5,9 +5,7 @@
 namespace Engine {
 
 const TypeInfo& SkeletonDataAsset::StaticType() {
-  static const TypeInfo& t = TypeBuilder<SkeletonDataAsset>("SkeletonDataAsset")
-                                 .Field("skeletonJSON", &SkeletonDataAsset::skeletonJSON)
-                                 .Done();
+  static const TypeInfo& t = TypeBuilder<SkeletonDataAsset>("SkeletonDataAsset").Done();
   return t;
 }
 

@@ -13,6 +13,9 @@ class SkeletonDataAsset final : public ScriptableObject {
   ARBO_TYPE(SkeletonDataAsset, ScriptableObject)
  public:
   std::shared_ptr<TextAsset> skeletonJSON;
+  static constexpr auto SerialisedFields() {
+    return std::tuple{FieldDef{"skeletonJSON", &SkeletonDataAsset::skeletonJSON}};
+  }
 
   // Parsed once per text; none (logged) without a text or for malformed data.
   std::shared_ptr<const SkeletonData> GetSkeletonData();

@@ -9,13 +9,7 @@
 namespace Engine {
 
 const TypeInfo& SkeletonGraphic::StaticType() {
-  static const TypeInfo& t = TypeBuilder<SkeletonGraphic>("SkeletonGraphic")
-                                 .Field("skeletonDataAsset", &SkeletonGraphic::skeletonDataAsset)
-                                 .Field("initialSkinName", &SkeletonGraphic::initialSkinName)
-                                 .Field("startingAnimation", &SkeletonGraphic::startingAnimation)
-                                 .Field("startingLoop", &SkeletonGraphic::startingLoop)
-                                 .Field("timeScale", &SkeletonGraphic::timeScale)
-                                 .Done();
+  static const TypeInfo& t = TypeBuilder<SkeletonGraphic>("SkeletonGraphic").Done();
   return t;
 }
 

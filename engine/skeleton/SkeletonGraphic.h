@@ -22,6 +22,13 @@ class SkeletonGraphic final : public Component {
   std::string startingAnimation;  // empty: none
   bool startingLoop = false;
   float timeScale = 1;
+  static constexpr auto SerialisedFields() {
+    using G = SkeletonGraphic;
+    return std::tuple{FieldDef{"skeletonDataAsset", &G::skeletonDataAsset},
+                      FieldDef{"initialSkinName", &G::initialSkinName},
+                      FieldDef{"startingAnimation", &G::startingAnimation}, FieldDef{"startingLoop", &G::startingLoop},
+                      FieldDef{"timeScale", &G::timeScale}};
+  }
 
   // One attachment being drawn: its region's corners (bottom-left, top-left,
   // top-right, bottom-right) in the graphic's local space, and its tint.

@@ -7,13 +7,7 @@
 namespace Engine {
 
 const TypeInfo& RectTransform::StaticType() {
-  static const TypeInfo& t = TypeBuilder<RectTransform>("RectTransform")
-                                 .Field("anchorMin", &RectTransform::anchorMin)
-                                 .Field("anchorMax", &RectTransform::anchorMax)
-                                 .Field("pivot", &RectTransform::pivot)
-                                 .Field("anchoredPosition", &RectTransform::anchoredPosition)
-                                 .Field("sizeDelta", &RectTransform::sizeDelta)
-                                 .Done();
+  static const TypeInfo& t = TypeBuilder<RectTransform>("RectTransform").Done();
   return t;
 }
 

@@ -19,6 +19,12 @@ class RectTransform final : public Component {
   Vector2 pivot{0.5f, 0.5f};
   Vector2 anchoredPosition{0, 0};
   Vector2 sizeDelta{100, 100};
+  static constexpr auto SerialisedFields() {
+    using R = RectTransform;
+    return std::tuple{FieldDef{"anchorMin", &R::anchorMin}, FieldDef{"anchorMax", &R::anchorMax},
+                      FieldDef{"pivot", &R::pivot}, FieldDef{"anchoredPosition", &R::anchoredPosition},
+                      FieldDef{"sizeDelta", &R::sizeDelta}};
+  }
 
   // The RectTransform of the parent object, or none.
   RectTransform* parentRect() const;

@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 
+#include "engine/core/EnumNames.h"
 #include "engine/core/Event.h"
 #include "engine/core/GameObject.h"
 #include "engine/routine/MonoBehaviour.h"
@@ -13,6 +14,10 @@ class QVApplication : public Engine::MonoBehaviour {
   ARBO_TYPE(QVApplication, Engine::MonoBehaviour)
  public:
   enum class MoreGameEvent : int { Show = 0, Close = 1, Selected = 2 };
+  friend constexpr auto EnumNamesOf(MoreGameEvent) {
+    using enum MoreGameEvent;
+    return Engine::EnumTable<MoreGameEvent>({{Show, "Show"}, {Close, "Close"}, {Selected, "Selected"}});
+  }
 
   // The live instance, or none.
   static QVApplication* AppInstance() { return s_instance.Get(); }

@@ -7,7 +7,7 @@ void BindQVApplicationLua(Engine::Lua::LuaEnv& env) {
   using App = QVApplication;
   Engine::Lua::ClassBinder<App>(env, "QVApplication")
       .StaticProperty("AppInstance", &App::AppInstance)
-      .Enum("MoreGameEvent", {{"Show", 0}, {"Close", 1}, {"Selected", 2}})
+      .Enum<App::MoreGameEvent>("MoreGameEvent")
       .Field("canShowQuitMessage", &App::canShowQuitMessage)
       .InstanceEvent("onApplicationDidEnterBackground", &App::onApplicationDidEnterBackground)
       .InstanceEvent("onApplicationWillEnterForeground", &App::onApplicationWillEnterForeground)

@@ -31,7 +31,7 @@ constexpr std::array<Anchor, 8> kAnchors = {{
 }  // namespace
 
 const Engine::TypeInfo& RuntimeDebug::StaticType() {
-  static const auto& t = Engine::TypeBuilder<RuntimeDebug>("RuntimeDebug").Field("areaRatio", &RuntimeDebug::areaRatio).Done();
+  static const auto& t = Engine::TypeBuilder<RuntimeDebug>("RuntimeDebug").Done();
   return t;
 }
 

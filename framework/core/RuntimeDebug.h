@@ -32,6 +32,9 @@ class RuntimeDebug : public Engine::MonoBehaviour {
   bool ValidateClickPos(CommandPosEnum target) const;
 
   float areaRatio = 0.2f;  // radius of a region as a share of the screen width
+  static constexpr auto SerialisedFields() {
+    return std::tuple{Engine::FieldDef{"areaRatio", &RuntimeDebug::areaRatio}};
+  }
   std::shared_ptr<CommandList> CommandPositions;
   Engine::Event<bool> OnEnableStateChanged;
   int areaInPixel = 0;  // fixed when the command starts

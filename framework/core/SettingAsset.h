@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/core/Asset.h"
+#include "engine/core/EnumNames.h"
 #include "engine/core/SystemLanguage.h"
 #include "framework/core/RuntimeDebugTypes.h"
 #include "framework/helpers/keyValuePair.h"
@@ -12,6 +13,10 @@ class SettingAsset : public Engine::ScriptableObject {
   ARBO_TYPE(SettingAsset, Engine::ScriptableObject)
  public:
   enum class DeployTargetEnum : int { Oppo = 0, WebHtml = 1 };
+  friend constexpr auto EnumNamesOf(DeployTargetEnum) {
+    using enum DeployTargetEnum;
+    return Engine::EnumTable<DeployTargetEnum>({{Oppo, "Oppo"}, {WebHtml, "WebHtml"}});
+  }
 
   // BaseUrl + "/" + RootFolder + "/" + BuildTime + "/".
   std::string GetBaseUrl() const;
@@ -52,4 +57,43 @@ class SettingAsset : public Engine::ScriptableObject {
   bool IsKeepDataArboWebFile = false;
   bool IsKeepCodeArboWebFile = false;
   std::vector<std::string> AdIds;
+
+  // The fields above, in their order: what the asset stores and what Lua reads and writes.
+  static constexpr auto SerialisedFields() {
+    using S = SettingAsset;
+    using Engine::FieldDef;
+    return std::tuple{
+        FieldDef{"Language", &S::Language},
+        FieldDef{"isSingleGameApp", &S::isSingleGameApp},
+        FieldDef{"isLoadFromAssetBundle", &S::isLoadFromAssetBundle},
+        FieldDef{"GameName", &S::GameName},
+        FieldDef{"MainAppName", &S::MainAppName},
+        FieldDef{"isUseProductionServerInDebug", &S::isUseProductionServerInDebug},
+        FieldDef{"nativeInstallGame", &S::nativeInstallGame},
+        FieldDef{"IsNeedHotFix", &S::IsNeedHotFix},
+        FieldDef{"IsRealtimeHotFix", &S::IsRealtimeHotFix},
+        FieldDef{"IsStaging", &S::IsStaging},
+        FieldDef{"IsEducationalApp", &S::IsEducationalApp},
+        FieldDef{"IsUsingServer", &S::IsUsingServer},
+        FieldDef{"IsClearCache", &S::IsClearCache},
+        FieldDef{"PromoteGames", &S::PromoteGames},
+        FieldDef{"IsLogEnabled", &S::IsLogEnabled},
+        FieldDef{"CommandPostions", &S::CommandPostions},
+        FieldDef{"IsParentControlEnable", &S::IsParentControlEnable},
+        FieldDef{"showHealthNotice", &S::showHealthNotice},
+        FieldDef{"showTavroGameCode", &S::showTavroGameCode},
+        FieldDef{"code1", &S::code1},
+        FieldDef{"code2", &S::code2},
+        FieldDef{"code3", &S::code3},
+        FieldDef{"code4", &S::code4},
+        FieldDef{"code5", &S::code5},
+        FieldDef{"code6", &S::code6},
+        FieldDef{"BaseUrl", &S::BaseUrl},
+        FieldDef{"RootFolder", &S::RootFolder},
+        FieldDef{"BuildTime", &S::BuildTime},
+        FieldDef{"DeployTarget", &S::DeployTarget},
+        FieldDef{"IsKeepDataArboWebFile", &S::IsKeepDataArboWebFile},
+        FieldDef{"IsKeepCodeArboWebFile", &S::IsKeepCodeArboWebFile},
+        FieldDef{"AdIds", &S::AdIds}};
+  }
 };

@@ -338,10 +338,7 @@ std::optional<std::string> CryptUtils::Decrypt(const std::string& content, const
 }
 
 std::optional<CryptUtils::EncryptType> CryptUtils::ParseType(const std::string& text, const char* operation) {
-  static constexpr std::pair<const char*, EncryptType> kNames[] = {
-      {"C", EncryptType::C}, {"T", EncryptType::T}, {"N", EncryptType::N}};
-  for (auto& [name, type] : kNames)
-    if (text == name) return type;
+  if (auto type = Engine::EnumNames<EncryptType>::Parse(text)) return type;
   int value = 0;
   if (Engine::Format::TryParseInt(text, value)) return static_cast<EncryptType>(value);
   Fail(operation, "no cipher type is named \"" + text + "\"");

@@ -13,11 +13,16 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/EnumNames.h"
 #include "framework/helpers/TextEncoding.h"
 
 class CryptUtils {
  public:
   enum class EncryptType : int { C = 1, T = 2, N = 3 };
+  friend constexpr auto EnumNamesOf(EncryptType) {
+    using enum EncryptType;
+    return Engine::EnumTable<EncryptType>({{C, "C"}, {T, "T"}, {N, "N"}});
+  }
 
   // End of an asynchronous job: the digest (MD5 jobs; empty when the job
   // failed) or the caller's key (LZMA jobs), and whether the work succeeded.

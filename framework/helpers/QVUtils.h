@@ -11,6 +11,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/EnumNames.h"
+
 #include "engine/core/Event.h"
 #include "engine/core/Math.h"
 #include "engine/core/MessageArg.h"
@@ -180,7 +182,18 @@ class QVUtils {
   using RateClickedCallbackDelegate = std::function<void()>;
 
   enum class GDPRConsentStatus : int { SDK_NOT_INITIALIZED = 0, HAS_USER_CONSENT = 1, NO_USER_CONSENT = 2 };
+  friend constexpr auto EnumNamesOf(GDPRConsentStatus) {
+    using enum GDPRConsentStatus;
+    return Engine::EnumTable<GDPRConsentStatus>({{SDK_NOT_INITIALIZED, "SDK_NOT_INITIALIZED"},
+                                                 {HAS_USER_CONSENT, "HAS_USER_CONSENT"},
+                                                 {NO_USER_CONSENT, "NO_USER_CONSENT"}});
+  }
   enum class ReviewStatus : int { Uninitialized = -1, NotInReview = 0, InReview = 1 };
+  friend constexpr auto EnumNamesOf(ReviewStatus) {
+    using enum ReviewStatus;
+    return Engine::EnumTable<ReviewStatus>(
+        {{Uninitialized, "Uninitialized"}, {NotInReview, "NotInReview"}, {InReview, "InReview"}});
+  }
 
   // ---- action numbers of the plug-in
 #define QVUTILS_ACTION_CONSTANT(name, number) static constexpr int name = number;

@@ -249,8 +249,8 @@ void BindConstants(ClassBinder<QVUtils>& b) {
       .Constant("DEVICE_ORIENTATION_LandscapeRight", QVUtils::DEVICE_ORIENTATION_LandscapeRight)
       .Constant("DEVICE_ORIENTATION_Portrait", QVUtils::DEVICE_ORIENTATION_Portrait)
       .Constant("DEVICE_ORIENTATION_PortraitUpsideDown", QVUtils::DEVICE_ORIENTATION_PortraitUpsideDown)
-      .Enum("GDPRConsentStatus", {{"SDK_NOT_INITIALIZED", 0}, {"HAS_USER_CONSENT", 1}, {"NO_USER_CONSENT", 2}})
-      .Enum("ReviewStatus", {{"Uninitialized", -1}, {"NotInReview", 0}, {"InReview", 1}});
+      .Enum<QVUtils::GDPRConsentStatus>("GDPRConsentStatus")
+      .Enum<QVUtils::ReviewStatus>("ReviewStatus");
 }
 
 void BindEvents(ClassBinder<QVUtils>& b) {

@@ -8,11 +8,6 @@ namespace Engine::Lua {
 void BindCameraLua(LuaEnv& env) {
   ClassBinder<Camera>(env, "Engine.Camera")
       .StaticProperty("main", &LiveCall<&Camera::main>::Call)
-      .Field("orthographic", &Camera::orthographic)
-      .Field("orthographicSize", &Camera::orthographicSize)
-      .Field("fieldOfView", &Camera::fieldOfView)
-      .Field("nearClipPlane", &Camera::nearClipPlane)
-      .Field("farClipPlane", &Camera::farClipPlane)
       .Property("aspect", &Camera::aspect)
       .Method("WorldToScreenPoint", &Camera::WorldToScreenPoint)
       .Method("ScreenToWorldPoint", &Camera::ScreenToWorldPoint);

@@ -1,6 +1,7 @@
 #include "engine/core/Scene.h"
 
 #include <stdexcept>
+#include <string>
 
 #include "engine/core/Format.h"
 #include "engine/lua/ClassBinder.h"
@@ -9,16 +10,14 @@
 namespace Engine::Lua {
 
 LoadSceneMode CheckedSceneMode(LoadSceneMode mode) {
-  if (mode != LoadSceneMode::Single && mode != LoadSceneMode::Additive)
-    throw std::invalid_argument("a LoadSceneMode expected (Single 0, Additive 1), got " +
-                                Format::Int(static_cast<int>(mode)));
-  return mode;
+  using Names = EnumNames<LoadSceneMode>;
+  if (Names::Contains(mode)) return mode;
+  std::string known;
+  for (const auto& [value, name] : Names::All())
+    known += (known.empty() ? "" : ", ") + std::string(name) + " " + Format::Int(static_cast<int>(value));
+  throw std::invalid_argument("a LoadSceneMode expected (" + known + "), got " + Format::Int(static_cast<int>(mode)));
 }
 
-void BindLoadSceneModeLua(LuaEnv& env) {
-  BindEnum(env, "Engine.LoadSceneMode",
-           {{"Single", static_cast<long long>(LoadSceneMode::Single)},
-            {"Additive", static_cast<long long>(LoadSceneMode::Additive)}});
-}
+void BindLoadSceneModeLua(LuaEnv& env) { BindEnum<LoadSceneMode>(env, "Engine.LoadSceneMode"); }
 
 }  // namespace Engine::Lua

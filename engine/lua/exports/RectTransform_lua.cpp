@@ -11,11 +11,6 @@ namespace Engine::Lua {
 
 void BindRectTransformLua(LuaEnv& env) {
   ClassBinder<RectTransform>(env, "Engine.RectTransform")
-      .Field("anchorMin", &RectTransform::anchorMin)
-      .Field("anchorMax", &RectTransform::anchorMax)
-      .Field("pivot", &RectTransform::pivot)
-      .Field("anchoredPosition", &RectTransform::anchoredPosition)
-      .Field("sizeDelta", &RectTransform::sizeDelta)
       .Property("rect",
                 [](const RectTransform& t) {
                   const Rect r = t.rect();

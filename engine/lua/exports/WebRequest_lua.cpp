@@ -14,12 +14,7 @@ namespace Engine::Lua {
 // The request the content managers' progress and fetch routines take: made,
 // sent and read from Lua; the transfer itself stays the engine's.
 void BindWebRequestLua(LuaEnv& env) {
-  BindEnum(env, "Engine.WebRequest.Result",
-           {{"InProgress", static_cast<long long>(WebRequestResult::InProgress)},
-            {"Success", static_cast<long long>(WebRequestResult::Success)},
-            {"ConnectionError", static_cast<long long>(WebRequestResult::ConnectionError)},
-            {"ProtocolError", static_cast<long long>(WebRequestResult::ProtocolError)},
-            {"DataProcessingError", static_cast<long long>(WebRequestResult::DataProcessingError)}});
+  BindEnum<WebRequestResult>(env, "Engine.WebRequest.Result");
 
   using W = WebRequest;
   ClassBinder<W>(env, "Engine.WebRequest")

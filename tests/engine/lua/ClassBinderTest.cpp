@@ -50,6 +50,10 @@ std::function<void(std::string)> Utils::stored;
 Engine::Event<int, std::string> Utils::OnBannerShow;
 
 enum class State { None = 0, Running = 1, Completed = 6 };
+constexpr auto EnumNamesOf(State) {
+  using enum State;
+  return Engine::EnumTable<State>({{None, "None"}, {Running, "Running"}, {Completed, "Completed"}});
+}
 
 class Shape {
  public:
@@ -112,7 +116,7 @@ void Bind(LuaEnv& env) {
       .Field("sides", &Shape::sides)
       .Field("state", &Shape::state)
       .InstanceEvent("onChanged", &Shape::onChanged)
-      .Enum("emState", {{"None", 0}, {"Running", 1}, {"Completed", 6}});
+      .Enum<State>("emState");
   ClassBinder<Square>(env, "HollinMain.Shapes.Square")
       .Base<Shape>()
       .Constructor([](double side) { return std::make_shared<Square>(side); })
@@ -406,7 +410,7 @@ TEST_F(ClassBinderTest, ExportingTwiceUnderAnotherNameIsRefused) {
   ClassBinder<Demo::Utils>(*mEnv, "QVUtils").Function("Extra", [] { return 1; });  // the same name adds members
   EXPECT_EQ(Run("return CS.QVUtils.Extra() + CS.QVUtils.Add(1, 1)").AsInt(), 3);
   EXPECT_THROW(ClassBinder<Demo::Utils>(*mEnv, "Other.Utils"), std::logic_error);
-  Engine::Lua::BindEnum(*mEnv, "GameDownloader.emState", {{"None", 0}, {"Completed", 6}});
+  Engine::Lua::BindEnum<Demo::State>(*mEnv, "GameDownloader.emState");
   EXPECT_EQ(Run("return CS.GameDownloader.emState.Completed").AsInt(), 6);
 }
 
