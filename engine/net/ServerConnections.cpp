@@ -7,6 +7,8 @@
 #include <map>
 #include <mutex>
 
+#include "engine/core/PerRun.h"
+
 namespace Engine {
 namespace {
 
@@ -14,7 +16,7 @@ struct Table {
   std::mutex mutex;
   std::condition_variable freed;
   std::map<std::string, int> inUse;
-  int limit = 0;
+  PerRun<int> limit{0};  // set for a run; waiters poll, so a reset needs no signal
 };
 
 Table& Shared() {

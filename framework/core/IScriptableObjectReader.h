@@ -6,6 +6,7 @@
 
 #include "engine/assets/Resources.h"
 #include "engine/core/Log.h"
+#include "engine/core/PerRun.h"
 
 template <class READER_T, class ASSET_T>
 class IScriptableObjectReader {
@@ -25,7 +26,7 @@ class IScriptableObjectReader {
   }
 
   static inline READER_T s_reader{};
-  static inline std::shared_ptr<ASSET_T> s_asset;
+  static inline Engine::PerRun<std::shared_ptr<ASSET_T>> s_asset;
 
  protected:
   virtual std::string ScriptableObjectAssetNameInResources() = 0;
