@@ -10,7 +10,7 @@ class LocalClock {
  public:
   using TimePoint = std::chrono::system_clock::time_point;
 
-  // When set, answers "now" instead of the system clock.
+  // When set, answers "now" instead of the system clock; for the run that set it.
   static inline Engine::PerRun<std::function<TimePoint()>> NowSlot;
 
   static TimePoint Now();
