@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <map>
@@ -16,7 +17,8 @@ struct Table {
   std::mutex mutex;
   std::condition_variable freed;
   std::map<std::string, int> inUse;
-  PerRun<int> limit{0};  // set for a run; waiters poll, so a reset needs no signal
+  // Set for a run. Atomic, since its reset comes without the lock; waiters poll, so it needs no signal.
+  PerRun<std::atomic<int>> limit{0};
 };
 
 Table& Shared() {
