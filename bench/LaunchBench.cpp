@@ -71,13 +71,14 @@ struct App {
     Engine::NativeBridge::SetPlugin(Engine::SimulatedPlugin::FromJson(table));
   }
   ~App() {
+    // Saved while the run lasts: its unsaved settings end with it.
+    Engine::PlayerPrefs::SaveOnQuit();
     runtime.reset();
     // The manager's class-level state outlives a runtime; the next run starts fresh.
     AssetBundleManager::applicationIsQuitting = false;
     AssetBundleManager::mInstance.Reset();
     AssetBundleManager::parent.Reset();
     AssetBundleManager::assetbundleDic.reset();
-    Engine::PlayerPrefs::SaveOnQuit();
     Engine::NativeBridge::SetPlugin(nullptr);
     Engine::Log::Unsubscribe(logId);
   }

@@ -74,15 +74,6 @@ const fs::path& AppDir() {
   return app;
 }
 
-template <class H>
-void ResetHost() {
-  H::applicationIsQuitting = false;
-  H::mInstance.Reset();
-  H::parent.Reset();
-  H::CurrentGameFolder.clear();
-  H::HasGameStart = false;
-}
-
 // The runtime with both hosts and the behaviours, settled past their first frames.
 struct Hosts {
   Hosts() {
@@ -111,8 +102,6 @@ struct Hosts {
   }
   ~Hosts() {
     runtime.reset();
-    ResetHost<XLuaManager>();
-    ResetHost<XLuaManagerMain>();
     ResourcesManager::LoadPattern = std::make_shared<DefaultLoadPattern>();
     ResourcesManager::SetGameFolderName("");
     Engine::Log::Unsubscribe(logId);

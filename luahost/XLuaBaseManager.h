@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/core/Object.h"
+#include "engine/core/PerRun.h"
 #include "engine/core/Scene.h"
 #include "engine/lua/LuaEnv.h"
 #include "framework/core/MonoSingleton.h"
@@ -71,9 +72,9 @@ class XLuaBaseManager : public MonoSingleton<T> {
   Engine::Ref<LuaUpdater> luaUpdater;
 
   // ---- class-level, one set per host class
-  static inline std::string frameworkPathFolder = "LuaScripts/";
-  static inline std::string CurrentGameFolder;
-  static inline bool HasGameStart = false;
+  static inline Engine::PerRun<std::string> frameworkPathFolder{"LuaScripts/"};
+  static inline Engine::PerRun<std::string> CurrentGameFolder;
+  static inline Engine::PerRun<bool> HasGameStart{false};
   static inline const std::string commonMainScriptName = "CommonMain";
   static inline const std::string gameMainScriptName = "GameMain";
   static std::string gamePathFolder() { return "Assets/Game/" + CurrentGameFolder + "/LuaScripts/"; }

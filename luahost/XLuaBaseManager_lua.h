@@ -24,8 +24,8 @@ Engine::Lua::ClassBinder<M>& BindShared(Engine::Lua::ClassBinder<M>& b) {
                         return M::Instance();
                       })
       .StaticField("frameworkPathFolder", &M::frameworkPathFolder)
-      .StaticProperty("CurrentGameFolder", [] { return M::CurrentGameFolder; })
-      .StaticProperty("HasGameStart", [] { return M::HasGameStart; })
+      .StaticProperty("CurrentGameFolder", [] { return M::CurrentGameFolder.Value(); })
+      .StaticProperty("HasGameStart", [] { return M::HasGameStart.Value(); })
       .StaticProperty("gamePathFolder", [] { return M::gamePathFolder(); })
       .Constant("commonMainScriptName", M::commonMainScriptName)
       .Constant("gameMainScriptName", M::gameMainScriptName)

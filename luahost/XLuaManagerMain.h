@@ -3,13 +3,15 @@
 #include <optional>
 #include <string>
 
+#include "engine/core/PerRun.h"
+
 #include "luahost/XLuaBaseManager.h"
 
 class XLuaManagerMain : public XLuaBaseManager<XLuaManagerMain> {
   ARBO_TYPE(XLuaManagerMain, Engine::MonoBehaviour)
  public:
   // Where the container's scripts lie in its content (Lua may change it).
-  static inline std::string containerPathFolder = "Assets/MainApp/LuaScripts/";
+  static inline Engine::PerRun<std::string> containerPathFolder{"Assets/MainApp/LuaScripts/"};
 
   // The script of module `filepath` (dots as folders): the built-in
   // "LuaScripts/<path>.lua", then the main app's content at

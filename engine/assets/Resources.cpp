@@ -12,6 +12,7 @@
 #include "engine/assets/TextAsset.h"
 #include "engine/assets/Texture2D.h"
 #include "engine/core/Log.h"
+#include "engine/core/PerRun.h"
 #include "engine/core/Scene.h"
 #include "engine/storage/AppFolders.h"
 
@@ -180,7 +181,7 @@ const AssetKind* KindOfFile(const std::string& fileName) {
 // Assets stay shared while someone holds them.
 struct Cache {
   std::mutex mutex;
-  std::map<std::string, std::weak_ptr<Asset>> assets;
+  PerRun<std::map<std::string, std::weak_ptr<Asset>>> assets;  // a new run reads its files afresh
 };
 Cache& TheCache() {
   static Cache* cache = new Cache();

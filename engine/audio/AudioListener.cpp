@@ -2,10 +2,12 @@
 
 #include <algorithm>
 
+#include "engine/core/PerRun.h"
+
 namespace Engine {
 namespace {
-float gVolume = 1.0f;
-bool gPause = false;
+PerRun<float> gVolume{1.0f};
+PerRun<bool> gPause{false};
 }  // namespace
 float AudioListener::volume() { return gVolume; }
 void AudioListener::SetVolume(float volume) { gVolume = std::clamp(volume, 0.0f, 1.0f); }

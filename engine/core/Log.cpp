@@ -7,6 +7,7 @@
 
 #include "engine/core/EnumNames.h"
 #include "engine/core/Format.h"
+#include "engine/core/PerRun.h"
 
 namespace Engine {
 namespace {
@@ -14,7 +15,7 @@ struct LogState {
   std::mutex mutex;
   std::map<int, Log::Subscriber> subscribers;
   int nextId = 1;
-  std::atomic<bool> enabled{true};
+  PerRun<std::atomic<bool>> enabled{true};  // a run may switch the log off for itself
 };
 LogState& State() {
   static LogState* state = new LogState();  // outlives static destructors of callers

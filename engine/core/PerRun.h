@@ -3,6 +3,7 @@
 // the system's classes. Each value registers how to return to its start when it is
 // declared; the runtime puts every one back when it ends, so a fresh runtime in the
 // same process starts as a fresh process would.
+#include <atomic>
 #include <cstddef>
 #include <functional>
 #include <type_traits>
@@ -10,7 +11,8 @@
 
 namespace Engine {
 
-// The one registry of resets. Main thread only, like the runtime that calls it.
+// The one registry of resets. A value may register from any thread (a function-local
+// one built where it is first used); the resets run on the main thread as the runtime ends.
 class RunResets {
  public:
   using Id = size_t;
@@ -35,6 +37,10 @@ class Registration {
 };
 }  // namespace PerRunDetail
 
+// Tag of a value whose start is what a function makes, made again at each reset
+// (a freshly seeded random stream, say).
+struct MadeBy {};
+
 // A class-type value that starts each run as it was built: it is the value (so
 // members, operators and conversions are the value's own) and resets by being
 // built again from the same start arguments.
@@ -46,6 +52,9 @@ class PerRun : public T {
     requires(!std::is_same_v<std::remove_cvref_t<A>, PerRun>)
   explicit PerRun(A first, More... more)
       : T(first, more...), mReset([this, first, more...] { Value() = T(first, more...); }) {}
+  template <class F>
+    requires std::is_invocable_r_v<T, F&>
+  PerRun(MadeBy, F make) : T(make()), mReset([this, make]() mutable { Value() = make(); }) {}
   PerRun(const PerRun&) = delete;
   using T::operator=;
   PerRun& operator=(const PerRun& other) { Value() = other.Value(); return *this; }
@@ -78,6 +87,19 @@ class PerRun<T, false> {
 
  private:
   T mValue;
+  PerRunDetail::Registration mReset;
+};
+
+// An atomic that any thread may read and that starts each run at its start value.
+template <class U>
+class PerRun<std::atomic<U>, true> : public std::atomic<U> {
+ public:
+  PerRun(U start = U{}) : std::atomic<U>(start), mReset([this, start] { this->store(start); }) {}  // NOLINT
+  PerRun(const PerRun&) = delete;
+  PerRun& operator=(const PerRun&) = delete;
+  using std::atomic<U>::operator=;
+
+ private:
   PerRunDetail::Registration mReset;
 };
 

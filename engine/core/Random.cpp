@@ -3,13 +3,16 @@
 #include <mutex>
 #include <random>
 
+#include "engine/core/PerRun.h"
+
 namespace Engine {
 
 namespace {
 
 struct Stream {
   std::mutex mutex;
-  std::mt19937 engine{std::random_device{}()};
+  // A seed set by a run (InitState) is that run's: the next starts unseeded again.
+  PerRun<std::mt19937> engine{MadeBy{}, [] { return std::mt19937{std::random_device{}()}; }};
 };
 
 Stream& TheStream() {

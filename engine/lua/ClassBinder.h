@@ -24,6 +24,7 @@
 
 #include "engine/core/Event.h"
 #include "engine/core/FieldDef.h"
+#include "engine/core/PerRun.h"
 #include "engine/lua/LuaCall.h"
 #include "engine/lua/LuaCallback.h"
 #include "engine/lua/LuaClass.h"
@@ -161,6 +162,11 @@ class ClassBinder {
   ClassBinder& StaticField(const std::string& name, V* variable) {
     return StaticProperty(name, [variable]() -> V { return *variable; },
                           [variable](V value) { *variable = std::move(value); });
+  }
+  // A per-run value reads and writes as the value it holds.
+  template <class V, bool IsClass>
+  ClassBinder& StaticField(const std::string& name, Engine::PerRun<V, IsClass>* variable) {
+    return StaticField(name, &variable->Value());
   }
   template <class V>
   ClassBinder& Constant(const std::string& name, const V& value) {

@@ -5,6 +5,7 @@
 
 #include "engine/core/Format.h"
 #include "engine/core/Limits.h"
+#include "engine/core/PerRun.h"
 #include "engine/lua/LuaEnvCore.h"
 
 namespace Engine::Lua {
@@ -14,9 +15,10 @@ using Clock = LuaTimeLimit::Clock;
 using Stop = LuaTimeLimit::Stop;
 
 constexpr Clock::rep kNoDeadline = Clock::time_point::max().time_since_epoch().count();
-std::atomic<Clock::rep> gRunDeadline{kNoDeadline};
-std::atomic<double> gRunSeconds{0};
-std::atomic<bool> gRunReached{false};
+// The run's deadline, set by the runner for that run only.
+PerRun<std::atomic<Clock::rep>> gRunDeadline{kNoDeadline};
+PerRun<std::atomic<double>> gRunSeconds{0};
+PerRun<std::atomic<bool>> gRunReached{false};
 
 constexpr size_t kLabelBytes = 60;
 

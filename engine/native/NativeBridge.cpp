@@ -4,13 +4,14 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
+#include "engine/core/PerRun.h"
 #include "engine/core/Runtime.h"
 
 namespace Engine {
 namespace {
 struct BridgeState {
   std::mutex mutex;
-  std::shared_ptr<NativePlugin> plugin;
+  PerRun<std::shared_ptr<NativePlugin>> plugin;  // set by each run
 };
 BridgeState& State() {
   static BridgeState* state = new BridgeState();  // plug-in threads may outlive static destructors

@@ -2,9 +2,11 @@
 
 #include <atomic>
 
+#include "engine/core/PerRun.h"
+
 namespace Engine {
 namespace {
-std::atomic<NetworkReachability> gReachability{NetworkReachability::ReachableViaLocalAreaNetwork};
+PerRun<std::atomic<NetworkReachability>> gReachability{NetworkReachability::ReachableViaLocalAreaNetwork};
 }  // namespace
 
 NetworkReachability Network::internetReachability() { return gReachability.load(); }

@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <map>
@@ -16,14 +17,13 @@ struct Table {
   std::mutex mutex;
   std::condition_variable freed;
   std::map<std::string, int> inUse;
-  int limit = 0;
+  // Set for a run. Atomic, since its reset comes without the lock; waiters poll, so it needs no signal.
+  PerRun<std::atomic<int>> limit{0};
 };
 
 Table& Shared() {
-  static Table table;
   // The limit is the run's own; the slots in use are the transfers', which end with them.
-  static const RunResets::Id resetLimit = RunResets::Add([] { ServerConnections::SetLimit(0); });
-  (void)resetLimit;
+  static Table table;
   return table;
 }
 

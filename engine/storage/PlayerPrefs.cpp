@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <variant>
@@ -50,6 +51,11 @@ class Statement {
   bool mOk = false;
 };
 
+struct CloseDatabase {
+  void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
+};
+using Database = std::unique_ptr<sqlite3, CloseDatabase>;
+
 class Store {
  public:
   std::mutex mutex;
@@ -60,7 +66,7 @@ class Store {
     mLoaded = true;
     mPath = AppFolders::settingsStorePath();
     std::error_code ec;
-    std::filesystem::create_directories(std::filesystem::path(mPath).parent_path(), ec);
+    std::filesystem::create_directories(std::filesystem::path(mPath.Value()).parent_path(), ec);
     if (Load()) return;
     // A busy file belongs to someone else right now; it is not ours to move.
     if (IsBusy()) {
@@ -109,11 +115,11 @@ class Store {
     }
     if (!Exec("BEGIN IMMEDIATE", "begin save")) return;
     if (!WriteChanges()) {
-      sqlite3_exec(mDb, "ROLLBACK", nullptr, nullptr, nullptr);
+      sqlite3_exec(mDb.get(), "ROLLBACK", nullptr, nullptr, nullptr);
       return;
     }
     if (!Exec("COMMIT", "commit save")) {
-      sqlite3_exec(mDb, "ROLLBACK", nullptr, nullptr, nullptr);
+      sqlite3_exec(mDb.get(), "ROLLBACK", nullptr, nullptr, nullptr);
       return;
     }
     mDirty.clear();
@@ -130,17 +136,19 @@ class Store {
 
  private:
   bool Load() {
-    int rc = sqlite3_open_v2(mPath.c_str(), &mDb, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    sqlite3* opened = nullptr;
+    int rc = sqlite3_open_v2(mPath.c_str(), &opened, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    mDb.reset(opened);
     if (rc != SQLITE_OK) return Fail("open");
-    sqlite3_extended_result_codes(mDb, 1);
-    sqlite3_busy_timeout(mDb, 500);  // another process holding the file; we do not wait long on the main thread
+    sqlite3_extended_result_codes(mDb.get(), 1);
+    sqlite3_busy_timeout(mDb.get(), 500);  // another process holding the file; we do not wait long on the main thread
     // A rollback journal keeps the store in one file between saves; FULL syncs
     // the journal and the file at each commit, so a finished Save survives a
     // power cut, and saves are rare enough that the cost does not matter.
     if (!Exec("PRAGMA journal_mode=DELETE", "set journal mode") ||
         !Exec("PRAGMA synchronous=FULL", "set synchronous mode") || !Check() || !Exec(kSchema, "create table"))
       return false;
-    Statement select(mDb, "SELECT key, type, value FROM prefs");
+    Statement select(mDb.get(), "SELECT key, type, value FROM prefs");
     if (!select.Ok()) return Fail("read");
     std::map<std::string, Value, std::less<>> values;
     while ((rc = sqlite3_step(select.Get())) == SQLITE_ROW) {
@@ -172,7 +180,7 @@ class Store {
       if (r.empty() && row[0]) r = row[0];
       return 0;
     };
-    if (sqlite3_exec(mDb, "PRAGMA quick_check", first, &result, nullptr) != SQLITE_OK) return Fail("check");
+    if (sqlite3_exec(mDb.get(), "PRAGMA quick_check", first, &result, nullptr) != SQLITE_OK) return Fail("check");
     if (result == "ok") return true;
     Log::Error("PlayerPrefs: settings file " + mPath + " is damaged: " + result);
     return false;
@@ -180,8 +188,8 @@ class Store {
 
   bool WriteChanges() {
     if (mCleared && !Exec("DELETE FROM prefs", "delete all")) return false;
-    Statement upsert(mDb, "INSERT OR REPLACE INTO prefs (key, type, value) VALUES (?1, ?2, ?3)");
-    Statement remove(mDb, "DELETE FROM prefs WHERE key = ?1");
+    Statement upsert(mDb.get(), "INSERT OR REPLACE INTO prefs (key, type, value) VALUES (?1, ?2, ?3)");
+    Statement remove(mDb.get(), "DELETE FROM prefs WHERE key = ?1");
     if (!upsert.Ok() || !remove.Ok()) return Fail("prepare save");
     for (const std::string& key : mDirty) {
       auto it = mValues.find(key);
@@ -210,9 +218,9 @@ class Store {
 
   bool MoveAside() {
     std::error_code ec;
-    if (!std::filesystem::exists(mPath, ec)) return true;
+    if (!std::filesystem::exists(mPath.Value(), ec)) return true;
     const std::string target = mPath + ".corrupt";
-    std::filesystem::rename(mPath, target, ec);
+    std::filesystem::rename(mPath.Value(), target, ec);
     if (ec) {
       Log::Error("PlayerPrefs: cannot move unreadable settings file " + mPath + " aside: " + ec.message() +
                  "; changes are kept in memory only");
@@ -229,13 +237,13 @@ class Store {
   }
 
   bool Exec(const char* sql, const std::string& what) {
-    if (sqlite3_exec(mDb, sql, nullptr, nullptr, nullptr) == SQLITE_OK) return true;
+    if (sqlite3_exec(mDb.get(), sql, nullptr, nullptr, nullptr) == SQLITE_OK) return true;
     return Fail(what);
   }
 
   bool Fail(const std::string& what) {
-    mLastCode = mDb ? sqlite3_extended_errcode(mDb) : SQLITE_CANTOPEN;
-    std::string detail = mDb ? sqlite3_errmsg(mDb) : "out of memory";
+    mLastCode = mDb ? sqlite3_extended_errcode(mDb.get()) : SQLITE_CANTOPEN;
+    std::string detail = mDb ? sqlite3_errmsg(mDb.get()) : "out of memory";
     Log::Error("PlayerPrefs: " + what + " failed for " + mPath + ": " + detail);
     return false;
   }
@@ -245,29 +253,22 @@ class Store {
     return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
   }
 
-  void CloseDb() {
-    if (mDb) sqlite3_close_v2(mDb);
-    mDb = nullptr;
-  }
+  void CloseDb() { mDb.reset(); }
 
-  bool mLoaded = false;
-  sqlite3* mDb = nullptr;
-  std::string mPath;
-  int mLastCode = SQLITE_OK;
-  std::map<std::string, Value, std::less<>> mValues;
-  std::set<std::string> mDirty;  // keys set or deleted since the last save
-  bool mCleared = false;         // DeleteAll since the last save
+  // A run's settings: the next run opens the file again, as a restart would,
+  // and what this one left unsaved is dropped.
+  PerRun<bool> mLoaded{false};
+  PerRun<Database> mDb;
+  PerRun<std::string> mPath;
+  PerRun<int> mLastCode{SQLITE_OK};
+  PerRun<std::map<std::string, Value, std::less<>>> mValues;
+  PerRun<std::set<std::string>> mDirty;  // keys set or deleted since the last save
+  PerRun<bool> mCleared{false};          // DeleteAll since the last save
 };
 
 // Never destroyed: the runner saves through SaveOnQuit, not a static destructor.
 Store& TheStore() {
   static Store* store = new Store();
-  // The file is the run's data folder's: the next run opens its own, as a new process would.
-  static const RunResets::Id closeAtRunEnd = RunResets::Add([] {
-    std::lock_guard<std::mutex> lock(store->mutex);
-    store->Close();
-  });
-  (void)closeAtRunEnd;
   return *store;
 }
 

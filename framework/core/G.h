@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/core/PerRun.h"
 #include "engine/routine/Routine.h"
 
 class G {
@@ -20,7 +21,7 @@ class G {
   static inline const Engine::WaitForSeconds TenSeconds{10.0f};
 
   // Download speed limit in KB/s of the background transfers.
-  static inline int64_t SPEED_LIMITATION = 400;
+  static inline Engine::PerRun<int64_t> SPEED_LIMITATION{400};
   // Age in hours up to which a cached file counts as fresh.
   static constexpr int CACHE_DATA_HOURS = 24;
   static inline const std::string FrameworkLuaScriptsPath = "TGLibraryArboHollin/XLua/LuaScripts/";

@@ -4,12 +4,14 @@
 #include <ctime>
 #include <functional>
 
+#include "engine/core/PerRun.h"
+
 class LocalClock {
  public:
   using TimePoint = std::chrono::system_clock::time_point;
 
-  // When set, answers "now" instead of the system clock.
-  static inline std::function<TimePoint()> NowSlot;
+  // When set, answers "now" instead of the system clock; for the run that set it.
+  static inline Engine::PerRun<std::function<TimePoint()>> NowSlot;
 
   static TimePoint Now();
   // Calendar fields of a time in the local time zone.

@@ -8,6 +8,7 @@
 #include "engine/core/EnumNames.h"
 #include "engine/core/Event.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/PerRun.h"
 #include "engine/routine/MonoBehaviour.h"
 
 class QVApplication : public Engine::MonoBehaviour {
@@ -23,7 +24,7 @@ class QVApplication : public Engine::MonoBehaviour {
   static QVApplication* AppInstance() { return s_instance.Get(); }
 
   // Seam of the sound manager: adds its component to the root object when set.
-  static inline std::function<void(Engine::GameObject&)> AddSoundComponent;
+  static inline Engine::PerRun<std::function<void(Engine::GameObject&)>> AddSoundComponent;
 
   void Native_Callback(const std::string& param);
   virtual void SuperOnAwake();
@@ -44,5 +45,5 @@ class QVApplication : public Engine::MonoBehaviour {
   void LateUpdate() override;
 
  private:
-  static inline Engine::Ref<QVApplication> s_instance;
+  static inline Engine::PerRun<Engine::Ref<QVApplication>> s_instance;
 };

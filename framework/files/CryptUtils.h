@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/core/EnumNames.h"
+#include "engine/core/PerRun.h"
 #include "framework/helpers/TextEncoding.h"
 
 class CryptUtils {
@@ -34,7 +35,7 @@ class CryptUtils {
 
   // Digest of the newest MD5 job that succeeded. Each job hands its own digest
   // to its callback; this only mirrors the newest one, set on the main thread.
-  static inline std::string lastMd5Value;
+  static inline Engine::PerRun<std::string> lastMd5Value;
   // The standard CRC-32 table of the reflected polynomial 0xEDB88320.
   static const std::array<uint32_t, 256> crcTable;
 

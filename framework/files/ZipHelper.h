@@ -5,13 +5,15 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/core/PerRun.h"
+
 struct zip;
 
 class ZipHelper {
  public:
   // Root folder of the packing in progress, with its trailing separator; one
   // packing at a time.
-  static inline std::string rootPath;
+  static inline Engine::PerRun<std::string> rootPath;
 
   // Packs every file under the folder sourceFilePath with deflate level 9,
   // each entry named by its path below the folder ('/'-separated) and dated

@@ -14,6 +14,7 @@
 
 #include "engine/core/Format.h"
 #include "engine/core/Log.h"
+#include "engine/core/PerRun.h"
 #include "engine/core/Runtime.h"
 #include "engine/core/Time.h"
 
@@ -359,7 +360,8 @@ class BetterList {
   int mSize = 0;
 
   // The shared state of this element type's lists, made on first use so that
-  // lists built during static start-up find it ready.
+  // lists built during static start-up find it ready; its frame marks count the
+  // frames of one run, so it starts empty with each run.
   struct Pool {
     int collectIndex = 0;
     int lastCleanFrame = 0;
@@ -370,7 +372,7 @@ class BetterList {
     BufferPoolNodeList<BufferPoolNode> _bufferMap;
   };
   static Pool& ThePool() {
-    static Pool pool;
+    static Engine::PerRun<Pool> pool;
     return pool;
   }
 };

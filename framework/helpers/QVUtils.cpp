@@ -199,7 +199,7 @@ void QVUtils::Native_Callback(const std::string& param) {
   }
   if (DispatchReply(tag, value, action) || !last_callback_delegate) return;
   // A copy: the handler may store the next one (a dialog opening another) while it runs.
-  OnActionCallbackDelegate handler = last_callback_delegate;
+  OnActionCallbackDelegate handler = last_callback_delegate.Value();
   handler(tag, value);
 }
 

@@ -225,42 +225,42 @@ class QVUtils {
   static inline const std::string DEVICE_ORIENTATION_PortraitUpsideDown = "6";
 
   // ---- events raised by the reply dispatch (and InvokeMoreGameEvent)
-  static inline Engine::Event<std::string, int> OnGetFreeRewardVideoCallback;
-  static inline Engine::Event<std::string, int> OnGetFreeRewardVideoStart;
-  static inline Engine::Event<std::string, int> OnGetFreeRewardVideoClose;
-  static inline Engine::Event<> OnMoreGameButtonClickedCallback;
-  static inline Engine::Event<> OnChartboostParentControlCallback;
-  static inline Engine::Event<> OnMoreGameDialogClickedCallback;
-  static inline Engine::Event<> OnRateClickedCallback;
-  static inline Engine::Event<int> OnOfferwallCallback;
-  static inline Engine::Event<> OnInterstitialStart;
-  static inline Engine::Event<> OnInterstitialStop;
-  static inline Engine::Event<> OnInterstitialFail;
-  static inline Engine::Event<int> OnAdsClick;
-  static inline Engine::Event<> OnShowGDPRDialog;
-  static inline Engine::Event<> OnFeedListShow;
-  static inline Engine::Event<> OnFeedListHide;
-  static inline Engine::Event<> OnBannerShow;
-  static inline Engine::Event<> OnBannerHide;
-  static inline Engine::Event<bool, std::string> OnShareResultCallback;
-  static inline Engine::Event<bool> OnRequestCameraPermissionCallback;
-  static inline Engine::Event<> OnMoreGameShow;
-  static inline Engine::Event<> OnMoreGameHide;
+  static inline Engine::PerRun<Engine::Event<std::string, int>> OnGetFreeRewardVideoCallback;
+  static inline Engine::PerRun<Engine::Event<std::string, int>> OnGetFreeRewardVideoStart;
+  static inline Engine::PerRun<Engine::Event<std::string, int>> OnGetFreeRewardVideoClose;
+  static inline Engine::PerRun<Engine::Event<>> OnMoreGameButtonClickedCallback;
+  static inline Engine::PerRun<Engine::Event<>> OnChartboostParentControlCallback;
+  static inline Engine::PerRun<Engine::Event<>> OnMoreGameDialogClickedCallback;
+  static inline Engine::PerRun<Engine::Event<>> OnRateClickedCallback;
+  static inline Engine::PerRun<Engine::Event<int>> OnOfferwallCallback;
+  static inline Engine::PerRun<Engine::Event<>> OnInterstitialStart;
+  static inline Engine::PerRun<Engine::Event<>> OnInterstitialStop;
+  static inline Engine::PerRun<Engine::Event<>> OnInterstitialFail;
+  static inline Engine::PerRun<Engine::Event<int>> OnAdsClick;
+  static inline Engine::PerRun<Engine::Event<>> OnShowGDPRDialog;
+  static inline Engine::PerRun<Engine::Event<>> OnFeedListShow;
+  static inline Engine::PerRun<Engine::Event<>> OnFeedListHide;
+  static inline Engine::PerRun<Engine::Event<>> OnBannerShow;
+  static inline Engine::PerRun<Engine::Event<>> OnBannerHide;
+  static inline Engine::PerRun<Engine::Event<bool, std::string>> OnShareResultCallback;
+  static inline Engine::PerRun<Engine::Event<bool>> OnRequestCameraPermissionCallback;
+  static inline Engine::PerRun<Engine::Event<>> OnMoreGameShow;
+  static inline Engine::PerRun<Engine::Event<>> OnMoreGameHide;
 
   // ---- bridge state (main thread, for the run)
   // The newest CallAction_Void_Callback handler; receives every reply the dispatch leaves.
-  static inline OnActionCallbackDelegate last_callback_delegate;
-  static inline std::string adClickSource;
-  static inline std::string interstitialSource;
-  static inline std::string rewardedVideoSource;
-  static inline std::map<std::string, bool> s_getFreeUnlockedMap;
-  static inline std::string s_lastWatchGetFreeLockKey;
+  static inline Engine::PerRun<OnActionCallbackDelegate> last_callback_delegate;
+  static inline Engine::PerRun<std::string> adClickSource;
+  static inline Engine::PerRun<std::string> interstitialSource;
+  static inline Engine::PerRun<std::string> rewardedVideoSource;
+  static inline Engine::PerRun<std::map<std::string, bool>> s_getFreeUnlockedMap;
+  static inline Engine::PerRun<std::string> s_lastWatchGetFreeLockKey;
 
-  // ---- seams filled by later layers' wiring
+  // ---- seams filled by later layers' wiring; per run, since a test fills its own
   // The sound manager's persistent master mute; unmuted while empty.
-  static inline std::function<bool()> Sound2DMuteSlot;
+  static inline Engine::PerRun<std::function<bool()>> Sound2DMuteSlot;
   // The pending-watermark step run from LateUpdate; nothing while empty.
-  static inline std::function<void()> LateUpdateAppendWatermarkSlot;
+  static inline Engine::PerRun<std::function<void()>> LateUpdateAppendWatermarkSlot;
 
   // ---- bridge core
   static void CallAction_Void(int actiontype, const std::string& param);
@@ -388,8 +388,8 @@ class QVUtils {
 
   // Caches of the facts asked once.
   static inline Engine::PerRun<std::optional<std::string>> sChannelName;
-  static inline std::optional<std::string> s_deviceType;
-  static inline std::optional<std::string> s_storeName;
+  static inline Engine::PerRun<std::optional<std::string>> s_deviceType;
+  static inline Engine::PerRun<std::optional<std::string>> s_storeName;
 
   // ---- files, folders and small text helpers (QVUtilsFiles.cpp)
   using OnTextRead = std::function<void(const std::string& text)>;
@@ -405,14 +405,14 @@ class QVUtils {
     virtual std::vector<uint8_t> Bytes() const = 0;
   };
   // Begins the fetch behind URL reads; while empty, the engine's web request serves.
-  static inline std::function<std::shared_ptr<WebFetch>(const std::string& url)> WebFetchSlot;
+  static inline Engine::PerRun<std::function<std::shared_ptr<WebFetch>(const std::string& url)>> WebFetchSlot;
   // How long the blocking URL read waits, in seconds of real time.
-  static inline double UrlReadTimeoutSeconds = 10.0;
+  static inline Engine::PerRun<double> UrlReadTimeoutSeconds{10.0};
 
   // Real time of the last accepted click per key.
-  static inline std::map<std::string, float> s_canClickLastTimeMap;
+  static inline Engine::PerRun<std::map<std::string, float>> s_canClickLastTimeMap;
   // Refilled by every QueryAllFilePaths.
-  static inline std::vector<std::string> s_filePaths;
+  static inline Engine::PerRun<std::vector<std::string>> s_filePaths;
 
   static std::string GetWritableFolderPath(const std::string& folder);
   static std::string GetCachesFolderPath(const std::string& folder);

@@ -256,8 +256,9 @@ long long At(size_t index) { return index == std::string::npos ? -1 : static_cas
 
 struct AnsiTable {
   std::mutex mutex;
-  std::map<QVUtils::AnsiHandle, std::string> blocks;
-  QVUtils::AnsiHandle next = 1;  // never reused, so a stale handle never reads a newer text
+  // The copies of one run, which its scripts hold handles to.
+  Engine::PerRun<std::map<QVUtils::AnsiHandle, std::string>> blocks;
+  QVUtils::AnsiHandle next = 1;  // never reused, not even by a later run, so a stale handle never reads a newer text
 };
 
 AnsiTable& Ansi() {

@@ -69,7 +69,7 @@ std::shared_ptr<Engine::WebRequest> MakeRequest(const std::shared_ptr<HttpSessio
   auto request = Engine::WebRequest::Create(url, "POST");
   for (const auto& [name, value] : HttpManager::HTTPHeader) request->SetRequestHeader(name, value);
   request->SetUploadData(std::move(body), "");
-  request->timeout = std::max(0, HttpManager::RequestTimeoutSeconds);
+  request->timeout = std::max(0, HttpManager::RequestTimeoutSeconds.Value());
   return request;
 }
 

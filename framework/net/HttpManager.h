@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/PerRun.h"
 #include "engine/routine/MonoBehaviour.h"
 #include "engine/routine/Routine.h"
 #include "framework/net/HttpSendPackage.h"
@@ -25,16 +26,16 @@ class HttpManager : public Engine::MonoBehaviour {
   using FailureCallback = HttpSession::FailureCallback;
 
   // Sent with every request; the convertor may add to it while making a body.
-  static inline std::map<std::string, std::string> HTTPHeader;
-  static inline std::string HTTP_HOST_IP = "http://127.0.0.1/";
-  static inline std::shared_ptr<IHttpDataConvertor> DataConvertor;
-  static inline std::shared_ptr<IHttpResponser> HttpResponser;
-  static inline Engine::Ref<HttpManager> HttpManagerInstance;
+  static inline Engine::PerRun<std::map<std::string, std::string>> HTTPHeader;
+  static inline Engine::PerRun<std::string> HTTP_HOST_IP{"http://127.0.0.1/"};
+  static inline Engine::PerRun<std::shared_ptr<IHttpDataConvertor>> DataConvertor;
+  static inline Engine::PerRun<std::shared_ptr<IHttpResponser>> HttpResponser;
+  static inline Engine::PerRun<Engine::Ref<HttpManager>> HttpManagerInstance;
   // Oldest first; only the first is ever in flight.
-  static inline std::vector<std::shared_ptr<HttpSession>> HttpSessions;
+  static inline Engine::PerRun<std::vector<std::shared_ptr<HttpSession>>> HttpSessions;
   // Whole-request limit in seconds (0: none), so an unanswered request cannot
   // hold the queue.
-  static inline int RequestTimeoutSeconds = 30;
+  static inline Engine::PerRun<int> RequestTimeoutSeconds{30};
 
   // Makes the manager on its own object when there is none, then Post.
   static void POST(std::shared_ptr<HttpSendPackage> sendPackage, SuccessCallback onSuccess,

@@ -139,14 +139,12 @@ class DemoRun : public ::testing::Test {
     args.insert(args.end(), more.begin(), more.end());
     return RunApp(args);
   }
-  // A whole run in a child process, for a run that only prepares the data folder: the
-  // managers' class-level state lasts one run per process. Its log stays in the child.
-  int RunInChild() {
-    const pid_t child = fork();
-    if (child == 0) _exit(Run());
-    int status = 0;
-    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
-    return WEXITSTATUS(status);
+  // A whole run that only prepares the data folder for the run the test looks at;
+  // its log is not the test's.
+  int PreparingRun() {
+    const int code = Run();
+    mLog.lines.clear();
+    return code;
   }
   // The request count of one of demogame's packages at a version on the server.
   int Fetches(int version, const std::string& package) const {
@@ -239,7 +237,7 @@ TEST_F(DemoRun, ASubGameWithoutItsSceneEndsTheRunWithExitCodeOne) {
 
 TEST_F(DemoRun, ANewerCatalogueVersionUpdatesOnlyTheChangedPackageAndStartsTheNewVersion) {
   Serve();
-  ASSERT_EQ(RunInChild(), 0);  // installs version 1
+  ASSERT_EQ(PreparingRun(), 0);  // installs version 1
   ASSERT_TRUE(DemoFixture::MakeServedUpdate(ArboTest::SourceDir(), mRoot, mRoot / "served"));
   ASSERT_TRUE(DemoFixture::WriteCatalogue(ArboTest::SourceDir(), mRoot / "served", mServer->Url("/"),
                                           DemoFixture::kUpdateVersion));

@@ -49,7 +49,7 @@ class BackgroundResManagerTest : public CatalogueFixture {
     CatalogueFixture::SetUp();
     fs::create_directories(mRoot / "server" / "p");
     mServer = std::make_unique<ArboTest::TestHttpServer>(mRoot / "server");
-    LocalClock::NowSlot = [] { return LocalClock::FromLocal(2024, 3, 5, 6, 7, 8); };
+    FixClock();
   }
   void TearDown() override {
     LocalClock::NowSlot = nullptr;
@@ -63,6 +63,10 @@ class BackgroundResManagerTest : public CatalogueFixture {
     mHost = nullptr;
     mRuntime.reset();
     mRuntime = std::make_unique<Engine::Runtime>();
+    FixClock();  // a test clock lasts one run
+  }
+  static void FixClock() {
+    LocalClock::NowSlot = [] { return LocalClock::FromLocal(2024, 3, 5, 6, 7, 8); };
   }
 
   static BackgroundResManager& Manager() { return *BackgroundResManager::Instance(); }

@@ -19,11 +19,6 @@ class BridgeFixture : public TestEngine {
   void SetUp() override {
     TestEngine::SetUp();
     UsePlugin(nlohmann::json::object());
-    Engine::AudioListener::SetVolume(1);
-  }
-  void TearDown() override {
-    Engine::NativeBridge::SetPlugin(nullptr);
-    TestEngine::TearDown();
   }
 
   // Answers of "android_callaction_retstring" by action ("*" for any other; null for none).
@@ -52,10 +47,6 @@ class UtcClockFixture : public BridgeFixture {
     BridgeFixture::SetUp();
     setenv("TZ", "UTC", 1);
     tzset();
-  }
-  void TearDown() override {
-    LocalClock::NowSlot = nullptr;
-    BridgeFixture::TearDown();
   }
   static void FixNow(LocalClock::TimePoint now) {
     LocalClock::NowSlot = [now] { return now; };

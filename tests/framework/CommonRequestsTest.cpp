@@ -42,7 +42,6 @@ class CommonRequestsTest : public ArboTest::TestEngine {
  protected:
   void SetUp() override {
     TestEngine::SetUp();
-    Engine::Network::SetInternetReachability(Engine::NetworkReachability::ReachableViaLocalAreaNetwork);
     mHost = Engine::GameObject::Create("host")->AddComponent<Engine::MonoBehaviour>();
   }
   void TearDown() override {
@@ -321,15 +320,7 @@ TEST_F(CommonRequestsTest, PictureFailuresNeverCallBack) {
 
 // ---------------------------------------------------------------- image downloader
 
-class ImageDownloaderTest : public CommonRequestsTest {
- protected:
-  void TearDown() override {
-    ImageDownloader::mInstance.Reset();
-    ImageDownloader::applicationIsQuitting = false;
-    ImageDownloader::parent.Reset();
-    CommonRequestsTest::TearDown();
-  }
-};
+class ImageDownloaderTest : public CommonRequestsTest {};
 
 TEST_F(ImageDownloaderTest, StartsOneTransferAFrameAndNeverMoreThanTenAtOnce) {
   WriteFile(mRoot / "site/p.png", ArboTest::Png(80, 80));

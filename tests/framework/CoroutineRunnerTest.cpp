@@ -22,10 +22,6 @@ class CoroutineRunnerTest : public ArboTest::TestEngine {
     TestEngine::SetUp();
     mRunner = Engine::GameObject::Create("runner")->AddComponent<CoroutineRunner>();
   }
-  void TearDown() override {
-    CoroutineManager::Release();
-    TestEngine::TearDown();
-  }
 
   // An action that records its name with the frame it ran in.
   Action Note(const std::string& name) {

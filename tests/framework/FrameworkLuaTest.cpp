@@ -41,7 +41,6 @@ class FrameworkLuaTest : public ArboTest::BridgeFixture {
   }
   void TearDown() override {
     mEnv.reset();
-    CoroutineManager::Release();  // its runner goes with the runtime
     BridgeFixture::TearDown();
   }
 

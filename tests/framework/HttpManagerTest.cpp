@@ -117,9 +117,6 @@ class HttpManagerTest : public ArboTest::TestEngine {
   void TearDown() override {
     mServer.reset();
     TestEngine::TearDown();
-    HttpManager::DataConvertor.reset();
-    HttpManager::HttpResponser.reset();
-    HttpManager::HttpSessions.clear();
   }
   void Defaults() {
     HttpManager::HTTP_HOST_IP = mServer->Url("/api/");

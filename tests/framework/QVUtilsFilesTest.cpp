@@ -40,13 +40,6 @@ class QVUtilsFilesTest : public ArboTest::BridgeFixture {
     BridgeFixture::SetUp();
     setenv("TZ", "UTC", 1);
     tzset();
-    QVUtils::s_canClickLastTimeMap.clear();
-  }
-  void TearDown() override {
-    LocalClock::NowSlot = nullptr;
-    QVUtils::WebFetchSlot = nullptr;
-    QVUtils::UrlReadTimeoutSeconds = 10.0;
-    BridgeFixture::TearDown();
   }
   fs::path Writable() const { return AppFolders::persistentDataPath(); }
   fs::path Shipped() const { return AppFolders::streamingAssetsPath(); }

@@ -18,7 +18,6 @@ class WebReadTest : public ArboTest::TestEngine {
  protected:
   void SetUp() override {
     TestEngine::SetUp();
-    QVUtils::WebFetchSlot = nullptr;
     WriteFile(mRoot / "site/a.txt", "served text");
     mServer = std::make_unique<ArboTest::TestHttpServer>(mRoot / "site");
   }

@@ -145,10 +145,6 @@ class ExportedMembersTest : public HostFixture {
     XLuaManager::Instance();
     ClearLog();
   }
-  void TearDown() override {
-    XLuaManagerMain::frameworkPathFolder = "LuaScripts/";
-    HostFixture::TearDown();
-  }
 
   // The message of text that must fail in the host's environment.
   template <class H>

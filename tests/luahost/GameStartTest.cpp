@@ -30,9 +30,6 @@ class GameStartTest : public HostFixture {
  protected:
   void SetUp() override {
     HostFixture::SetUp();
-    GameManager::applicationIsQuitting = false;
-    GameManager::mInstance.Reset();
-    GameManager::parent.Reset();
     Common::GetAssetBundleDownloadURLBySubGameFunc = nullptr;
     MainApp::SummaryModel::Instance.reset();
   }

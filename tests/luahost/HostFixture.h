@@ -2,7 +2,7 @@
 // The Lua host fixture: real content packages (main app and sub-game
 // "Game001", packed by the real packer), built-in resources with the
 // "LuaEnvStarter" template and entry scripts, and the class-level state of the
-// hosts and content managers reset.
+// content managers reset.
 #include <nlohmann/json.hpp>
 
 #include <map>
@@ -45,8 +45,6 @@ class HostFixture : public ContentTest::ManagerFixture {
     RegisterFrameworkTypes();
     RegisterContentTypes();
     RegisterLuaHostTypes();
-    ResetHost<XLuaManager>();
-    ResetHost<XLuaManagerMain>();
     ResourcesManager::LoadPattern = std::make_shared<DefaultLoadPattern>();
     ResourcesManager::SetGameFolderName("");
     // The content launch asks the app's version.
@@ -58,19 +56,9 @@ class HostFixture : public ContentTest::ManagerFixture {
     WriteScript("GameMain", kGameMain);
   }
   void TearDown() override {
-    Engine::NativeBridge::SetPlugin(nullptr);
     ResourcesManager::LoadPattern = std::make_shared<DefaultLoadPattern>();
     ResourcesManager::SetGameFolderName("");
     ManagerFixture::TearDown();
-  }
-
-  template <class H>
-  static void ResetHost() {
-    H::applicationIsQuitting = false;
-    H::mInstance.Reset();
-    H::parent.Reset();
-    H::CurrentGameFolder.clear();
-    H::HasGameStart = false;
   }
 
   // A built-in script: module path "a/b" is the file Resources/LuaScripts/a/b.lua.txt.

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 
+#include "engine/core/Format.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Runtime.h"
 
@@ -45,6 +48,30 @@ TEST(PerRun, AValueActsAsItselfDuringARunAndStartsTheNextRunAtItsStart) {
   EXPECT_TRUE(Held::cache.empty());
   EXPECT_EQ(Held::shared.Value(), nullptr);
   EXPECT_FALSE(Held::object);
+}
+
+struct Made {
+  static inline int madeCount = 0;
+  static inline Engine::PerRun<std::string> label{Engine::MadeBy{}, [] { return "made " + Engine::Format::Int(++madeCount); }};
+  static inline Engine::PerRun<std::atomic<int>> shared{4};
+};
+
+TEST(PerRun, AMadeValueIsMadeAgainAndAnAtomicStoredAgainAtEachReset) {
+  {
+    Engine::Runtime runtime;
+    const int before = Made::madeCount;
+    Made::label += "!";
+    std::thread worker([] { Made::shared.store(11); });
+    worker.join();
+    EXPECT_EQ(Made::shared.load(), 11);
+    Made::shared = 12;
+    EXPECT_EQ(Made::shared, 12);
+    EXPECT_EQ(Made::label.back(), '!');
+    EXPECT_EQ(Made::madeCount, before);
+  }
+  Engine::Runtime next;
+  EXPECT_EQ(Made::label, "made " + Engine::Format::Int(Made::madeCount));
+  EXPECT_EQ(Made::shared.load(), 4);
 }
 
 TEST(PerRun, AFunctionLocalValueRegistersOnFirstUseAndLeavesWhenDestroyed) {

@@ -20,11 +20,6 @@ namespace {
 
 class LuaTimeLimitTest : public ArboTest::TestEngine {
  protected:
-  void TearDown() override {
-    LuaTimeLimit::ClearRunDeadline();
-    Limits::Reset();
-    TestEngine::TearDown();
-  }
   // The message of a stopped chunk; empty when it was not stopped.
   std::string StopOf(const std::string& text) {
     try {

@@ -69,7 +69,6 @@ class WebStreamingTest : public ArboTest::TestEngine {
     mServer = std::make_unique<ArboTest::TestHttpServer>(mWww);
   }
   void TearDown() override {
-    Engine::ServerConnections::SetLimit(0);
     mServer.reset();
     TestEngine::TearDown();
   }
