@@ -15,7 +15,10 @@ bool Refuse(const std::string& url, const std::string& why) {
 
 URLVerifier::URLVerifier(std::vector<std::string> url_group) : url_group_(std::move(url_group)) {}
 
-URLVerifier::~URLVerifier() { thread_.Wait(); }
+URLVerifier::~URLVerifier() {
+  thread_.Cancel();
+  thread_.Wait();
+}
 
 void URLVerifier::Start() {
   if (url_group_.empty()) {
