@@ -1,6 +1,9 @@
 #include "engine/core/WorkerPool.h"
 
+#include <pthread.h>
+
 #include <algorithm>
+#include <atomic>
 #include <exception>
 #include <string>
 
@@ -37,6 +40,13 @@ struct Current {
   const JobHandle::State* job = nullptr;
 };
 thread_local Current tCurrent;
+
+// A forked child has none of the parent's threads, so it must not hand work to them:
+// it starts a pool of its own on first use. The parent's is left as it was, reachable
+// from the new one.
+std::atomic<WorkerPool*> gShared{nullptr};
+std::atomic<WorkerPool*> gForsaken{nullptr};
+const int gForkHandler = pthread_atfork(nullptr, nullptr, [] { gForsaken.store(gShared.exchange(nullptr)); });
 
 }  // namespace
 
@@ -112,8 +122,17 @@ WorkerPool::~WorkerPool() {
 }
 
 WorkerPool& WorkerPool::Shared() {
-  static WorkerPool* pool = new WorkerPool(std::thread::hardware_concurrency());
-  return *pool;
+  (void)gForkHandler;
+  if (WorkerPool* pool = gShared.load(std::memory_order_acquire)) return *pool;
+  // A pool starts its threads on first use, so the one that loses a race costs nothing.
+  auto* fresh = new WorkerPool(std::thread::hardware_concurrency());
+  WorkerPool* expected = nullptr;
+  if (gShared.compare_exchange_strong(expected, fresh, std::memory_order_acq_rel)) {
+    fresh->mForsaken = gForsaken.exchange(nullptr);
+    return *fresh;
+  }
+  delete fresh;
+  return *expected;
 }
 
 JobHandle WorkerPool::Submit(JobKind kind, Work work) {

@@ -64,6 +64,7 @@ class WorkerPool {
 
   // The process's pool, sized to the machine. It is never destroyed: its idle
   // threads simply end with the process, and whoever starts a job waits for it.
+  // A forked child gets a pool of its own.
   static WorkerPool& Shared();
 
   // Any thread. An exception leaving the job is logged.
@@ -96,6 +97,7 @@ class WorkerPool {
   size_t mComputeRunning = 0;        // compute jobs holding a core thread
   size_t mLive = 0;                  // threads that have not retired
   bool mClosing = false;
+  WorkerPool* mForsaken = nullptr;  // the pool of the process this one was forked from
 };
 
 }  // namespace Engine

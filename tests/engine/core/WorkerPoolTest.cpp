@@ -1,6 +1,8 @@
 #include "engine/core/WorkerPool.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -283,6 +285,25 @@ TEST(WorkerPool, APoolThatGoesCancelsWaitingJobsAndStopsRunningOnes) {
   }
   EXPECT_EQ(stopped.load(), 2);
   EXPECT_FALSE(ranQueued.load());
+}
+
+TEST(WorkerPool, AForkedChildRunsItsJobsOnAPoolOfItsOwn) {
+  // The parent's threads exist, idle; the child has none of them.
+  WorkerPool::Shared().Submit(JobKind::Compute, [](std::stop_token) {}).Wait();
+  WorkerPool::Shared().Submit(JobKind::Blocking, [](std::stop_token) {}).Wait();
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    alarm(20);  // a job handed to a thread that is not there ends the child
+    std::atomic<int> ran{0};
+    WorkerPool::Shared().Submit(JobKind::Compute, [&](std::stop_token) { ++ran; }).Wait();
+    WorkerPool::Shared().Submit(JobKind::Blocking, [&](std::stop_token) { ++ran; }).Wait();
+    _exit(ran == 2 ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 }  // namespace
