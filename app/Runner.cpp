@@ -12,9 +12,9 @@
 
 #include "app/Wiring.h"
 #include "content/catalogue/SummaryModel.h"
-#include "engine/assets/BackgroundJobs.h"
 #include "engine/assets/Resources.h"
 #include "engine/core/Application.h"
+#include "engine/core/BackgroundJobs.h"
 #include "engine/core/Format.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Limits.h"

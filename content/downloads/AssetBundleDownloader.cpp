@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <unordered_set>
+#include <utility>
 
 #include "content/downloads/Compress.h"
 #include "content/paths/ContentPath.h"
@@ -61,12 +62,14 @@ AssetBundleDownloader::~AssetBundleDownloader() {
   // The newest transfers first: one waiting for the connection must not take it
   // when the one holding it lets go.
   while (!slots.empty()) slots.pop_back();
-  {
-    std::lock_guard<std::mutex> lock(mCheckMutex);
-    mQuit = true;
+  // No transfer can end any more, so no checker starts: the one running finishes
+  // its package, and what was not checked must not stay behind as if it had been.
+  mChecker.Cancel();
+  mChecker.Wait();
+  for (int i : mChecks) {
+    RemoveFile(mJobs[static_cast<size_t>(i)].staged);
+    RemoveFile(mJobs[static_cast<size_t>(i)].unpacked);
   }
-  mCheckWake.notify_all();
-  if (mChecker.joinable()) mChecker.join();
 }
 
 bool AssetBundleDownloader::Start(const std::string& root, const std::string& assetbundlename,
@@ -91,7 +94,6 @@ bool AssetBundleDownloader::Start(const std::string& root, const std::vector<std
   }
   resources_manifest_ = std::move(resources_manifest);
   InitializeDownload(root, assetbundles);
-  if (PendingCount() > 0) mChecker = std::thread([this] { CheckLoop(); });
   UpdateState();
   DownloadAll(nullptr);
   return true;
@@ -236,11 +238,15 @@ void AssetBundleDownloader::TransferEnded(Slot& slot, bool succeeded, const std:
   slot.job = -1;
   if (succeeded) {
     job.state = JobState::Checking;
+    bool start = false;
     {
       std::lock_guard<std::mutex> lock(mCheckMutex);
       mChecks.push_back(index);
+      start = !std::exchange(mChecking, true);
     }
-    mCheckWake.notify_one();
+    if (start)
+      mChecker = Engine::WorkerPool::Shared().Submit(Engine::JobKind::Compute,
+                                                     [this](const std::stop_token& stop) { CheckLoop(stop); });
   } else {
     Engine::Log::Info("AssetBundleDownloader: Download Failed ->" + URL + job.file + "  has " +
                       Engine::Format::Int(static_cast<int64_t>(PendingCount())));
@@ -352,26 +358,18 @@ bool AssetBundleDownloader::Matches(const std::string& path, int64_t size, uint3
   return true;
 }
 
-void AssetBundleDownloader::CheckLoop() {
+void AssetBundleDownloader::CheckLoop(const std::stop_token& stop) {
   for (;;) {
     int index = -1;
-    std::vector<int> dropped;
     {
-      std::unique_lock<std::mutex> lock(mCheckMutex);
-      mCheckWake.wait(lock, [this] { return mQuit || !mChecks.empty(); });
-      if (mQuit)
-        dropped.assign(mChecks.begin(), mChecks.end());
-      else
-        index = mChecks.front();
-      if (!mQuit) mChecks.pop_front();
-    }
-    if (index < 0) {
-      // The queue goes: what was not checked must not stay behind as if it had been.
-      for (int i : dropped) {
-        RemoveFile(mJobs[static_cast<size_t>(i)].staged);
-        RemoveFile(mJobs[static_cast<size_t>(i)].unpacked);
+      std::lock_guard<std::mutex> lock(mCheckMutex);
+      // Stopped: the queue goes, and deletes what is left.
+      if (stop.stop_requested() || mChecks.empty()) {
+        mChecking = false;
+        return;
       }
-      return;
+      index = mChecks.front();
+      mChecks.pop_front();
     }
     // The fixed parts of a job are read without the lock; only its state changes.
     std::string why;

@@ -13,18 +13,18 @@
 // package on the same transfer object. A queue runs once: make a new one for
 // every run.
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <stop_token>
 #include <string>
-#include <thread>
 #include <unordered_set>
 #include <vector>
 
 #include "content/paths/ResourcesManifest.h"
 #include "content/emErrorCode.h"
+#include "engine/core/WorkerPool.h"
 
 class WebRequestDownload;
 
@@ -115,8 +115,9 @@ class AssetBundleDownloader {
   size_t PendingCount() const;
   void Stop(bool abort);
 
-  // The checker: unpacks and checks transferred packages, outside the locks.
-  void CheckLoop();
+  // The checker: a pool job, while packages wait for their check, that unpacks and
+  // checks them one after another, outside the locks.
+  void CheckLoop(const std::stop_token& stop);
   bool Finish(const Job& job, std::string& why) const;
 
   const int32_t mConcurrence;
@@ -131,8 +132,7 @@ class AssetBundleDownloader {
   bool mStarting = false, mStartAgain = false;  // DownloadAll runs as a loop, not a recursion
 
   std::mutex mCheckMutex;  // leaf lock of the check queue
-  std::condition_variable mCheckWake;
   std::deque<int> mChecks;
-  bool mQuit = false;
-  std::thread mChecker;
+  bool mChecking = false;   // a checker job has been started and has not ended
+  Engine::JobHandle mChecker;  // the newest checker job; set under the queue's lock
 };

@@ -16,7 +16,8 @@ bool Refuse(const std::string& url, const std::string& why) {
 URLVerifier::URLVerifier(std::vector<std::string> url_group) : url_group_(std::move(url_group)) {}
 
 URLVerifier::~URLVerifier() {
-  if (thread_.joinable()) thread_.join();
+  thread_.Cancel();
+  thread_.Wait();
 }
 
 void URLVerifier::Start() {
@@ -25,11 +26,14 @@ void URLVerifier::Start() {
     mIsDone.store(true, std::memory_order_release);
     return;
   }
-  if (!thread_.joinable()) thread_ = std::thread([this] { _VerifyURLGroup(); });
+  if (!thread_)
+    thread_ = Engine::WorkerPool::Shared().Submit(Engine::JobKind::Compute, [this](std::stop_token) { _VerifyURLGroup(); });
 }
 
 void URLVerifier::Abort() {
-  if (thread_.joinable()) thread_.join();
+  thread_.Cancel();
+  thread_.Wait();
+  thread_ = {};
   SetURL("");
   mIsDone.store(true, std::memory_order_release);
 }

@@ -1,11 +1,12 @@
 #pragma once
-// Picks the URL a download uses out of a group of candidates, on a thread of
-// its own; the owner polls IsDone once per frame and then reads URL.
+// Picks the URL a download uses out of a group of candidates, on a job of the
+// worker pool; the owner polls IsDone once per frame and then reads URL.
 #include <atomic>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
+
+#include "engine/core/WorkerPool.h"
 
 class URLVerifier {
  public:
@@ -15,9 +16,9 @@ class URLVerifier {
   URLVerifier(const URLVerifier&) = delete;
   URLVerifier& operator=(const URLVerifier&) = delete;
 
-  // An empty group is done at once without a URL; otherwise the worker starts (once).
+  // An empty group is done at once without a URL; otherwise the job starts (once).
   void Start();
-  // Joins the worker; done, without a URL.
+  // Cancels the job and waits for it; done, without a URL.
   void Abort();
 
   bool IsDone() const { return mIsDone.load(std::memory_order_acquire); }
@@ -38,5 +39,5 @@ class URLVerifier {
   mutable std::mutex mMutex;
   std::string mURL;
   const std::vector<std::string> url_group_;
-  std::thread thread_;
+  Engine::JobHandle thread_;
 };

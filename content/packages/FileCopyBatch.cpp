@@ -5,7 +5,7 @@
 #include <thread>
 
 #include "content/paths/FileHelper.h"
-#include "engine/assets/BackgroundJobs.h"
+#include "engine/core/BackgroundJobs.h"
 #include "engine/core/Log.h"
 
 namespace {
@@ -20,7 +20,6 @@ struct FileCopyBatch::Shared {
   std::vector<std::string> errors;  // written by the worker before its state is stored
   std::vector<bool> reported;
   std::atomic<size_t> next{0};
-  std::atomic<bool> cancelled{false};
 
   explicit Shared(std::vector<Entry> list)
       : entries(std::move(list)), states(entries.size()), errors(entries.size()), reported(entries.size()) {}
@@ -37,19 +36,22 @@ FileCopyBatch::FileCopyBatch(std::vector<Entry> entries) : mShared(std::make_sha
   const size_t workers = std::min(Workers(), mShared->entries.size());
   for (size_t w = 0; w < workers; ++w) {
     std::shared_ptr<Shared> shared = mShared;
-    Engine::BackgroundJobs::Get().Run([shared](Engine::BackgroundJobs& jobs) {
-      while (!shared->cancelled.load() && !jobs.stopping()) {
-        const size_t i = shared->next.fetch_add(1);
-        if (i >= shared->entries.size()) return;
-        shared->Copy(i);
-      }
-    });
+    mJobs.push_back(Engine::BackgroundJobs::Get().Run(
+        Engine::JobKind::Compute, [shared](Engine::BackgroundJobs&, const std::stop_token& stop) {
+          while (!stop.stop_requested()) {
+            const size_t i = shared->next.fetch_add(1);
+            if (i >= shared->entries.size()) return;
+            shared->Copy(i);
+          }
+        }));
   }
 }
 
 size_t FileCopyBatch::Workers() { return std::clamp<size_t>(std::thread::hardware_concurrency(), 2, 8); }
 
-FileCopyBatch::~FileCopyBatch() { mShared->cancelled.store(true); }
+FileCopyBatch::~FileCopyBatch() {
+  for (auto& job : mJobs) job.Cancel();
+}
 
 size_t FileCopyBatch::size() const { return mShared->entries.size(); }
 

@@ -1,13 +1,15 @@
 #pragma once
-// A list of local file copies run ahead on a few worker threads, in list order,
+// A list of local file copies run ahead on a few pool jobs, in list order,
 // while the caller walks the list and waits for each entry in turn. Each file
 // is replaced atomically (temporary file, then rename), without a flush: the
 // caller's own completion marker guards the batch as a whole. Main thread only;
-// destroying the batch stops workers from taking further entries.
+// destroying the batch stops its jobs from taking further entries.
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "engine/core/WorkerPool.h"
 
 class FileCopyBatch {
  public:
@@ -18,7 +20,7 @@ class FileCopyBatch {
   // Copies are bound by the page cache, which scales with cores.
   static size_t Workers();
 
-  // Starts the workers on the runtime's background jobs.
+  // Starts its jobs on the runtime's background jobs.
   explicit FileCopyBatch(std::vector<Entry> entries);
   ~FileCopyBatch();
   FileCopyBatch(const FileCopyBatch&) = delete;
@@ -33,4 +35,5 @@ class FileCopyBatch {
  private:
   struct Shared;
   std::shared_ptr<Shared> mShared;
+  std::vector<Engine::JobHandle> mJobs;
 };

@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "engine/assets/AssetBundleManifest.h"
-#include "engine/assets/BackgroundJobs.h"
 #include "engine/assets/GameObjectTemplate.h"
 #include "engine/assets/Resources.h"
+#include "engine/core/BackgroundJobs.h"
 #include "engine/core/Log.h"
 #include "engine/core/Runtime.h"
 #include "engine/core/Scene.h"
@@ -114,7 +114,8 @@ std::shared_ptr<AssetBundle> AssetBundle::LoadFromMemory(std::vector<uint8_t> by
 std::shared_ptr<AssetBundleCreateRequest> AssetBundle::OpenAsync(
     std::function<std::shared_ptr<PackageArchive>(std::string& error)> open, std::string source) {
   auto request = std::make_shared<AssetBundleCreateRequest>();
-  BackgroundJobs::Get().Run([request, open = std::move(open), source = std::move(source)](BackgroundJobs& jobs) mutable {
+  BackgroundJobs::Get().Run(JobKind::Compute, [request, open = std::move(open), source = std::move(source)](
+                                                  BackgroundJobs& jobs, const std::stop_token&) mutable {
     std::string error;
     std::shared_ptr<PackageArchive> archive = open(error);
     jobs.Post([request = std::move(request), archive = std::move(archive), error, source]() mutable {
@@ -229,7 +230,8 @@ std::shared_ptr<AssetBundleRequest> AssetBundle::LoadAssetAsync(const std::strin
     });
     return request;
   }
-  BackgroundJobs::Get().Run([self = shared_from_this(), request, entry = *entry, type = &type](BackgroundJobs& jobs) mutable {
+  BackgroundJobs::Get().Run(JobKind::Compute, [self = shared_from_this(), request, entry = *entry, type = &type](
+                                                  BackgroundJobs& jobs, const std::stop_token&) mutable {
     std::vector<uint8_t> bytes;
     std::string error;
     bool read = self->mArchive->Read(entry, bytes, error);

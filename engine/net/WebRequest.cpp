@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <mutex>
 
-#include "engine/assets/BackgroundJobs.h"
+#include "engine/core/BackgroundJobs.h"
 #include "engine/core/Log.h"
 #include "engine/core/Runtime.h"
 #include "engine/net/ServerConnections.h"
@@ -158,8 +158,9 @@ std::shared_ptr<WebRequestAsyncOperation> WebRequest::SendWebRequest() {
   std::weak_ptr<WebRequestAsyncOperation> weakOp = op;
   auto start = [transfer, weakOp] {
     if (auto held = weakOp.lock()) WebRequests::Get().Track(held, transfer);
-    BackgroundJobs::Get().Run([transfer, weakOp](BackgroundJobs& jobs) {
-      transfer->Run(jobs);
+    // A transfer mostly waits on the network: it takes a thread of its own when all are busy.
+    BackgroundJobs::Get().Run(JobKind::Blocking, [transfer, weakOp](BackgroundJobs& jobs, const std::stop_token& stop) {
+      transfer->Run(stop);
       jobs.Post([transfer, weakOp] {
         transfer->Publish();
         if (auto op = weakOp.lock()) {

@@ -10,7 +10,6 @@
 #include <fstream>
 #include <thread>
 
-#include "engine/assets/BackgroundJobs.h"
 #include "engine/net/UrlTrust.h"
 #include "engine/core/Format.h"
 #include "engine/net/ServerConnections.h"
@@ -101,9 +100,9 @@ const char* StopText(WebRequestStop stop) {
 
 // What the curl callbacks share for one transfer.
 struct CurlContext {
-  CurlContext(WebTransfer& t, const BackgroundJobs& j, CURL* c) : transfer(t), jobs(j), curl(c) {}
+  CurlContext(WebTransfer& t, const std::stop_token& s, CURL* c) : transfer(t), jobStop(s), curl(c) {}
   WebTransfer& transfer;
-  const BackgroundJobs& jobs;
+  const std::stop_token& jobStop;
   CURL* curl;
   bool started = false;
   bool responded = false;
@@ -147,7 +146,7 @@ struct CurlContext {
     if (stop != WebRequestStop::None) return true;
     auto now = Clock::now();
     auto over = [&now](Clock::time_point since, long ms) { return ms > 0 && now - since > std::chrono::milliseconds(ms); };
-    if (transfer.aborted.load() || jobs.stopping())
+    if (transfer.aborted.load() || jobStop.stop_requested())
       stop = WebRequestStop::Aborted;
     else if (!responded && over(sent, transfer.responseTimeoutMs))
       stop = WebRequestStop::ResponseTimeout;
@@ -279,15 +278,15 @@ CURLcode Perform(CURL* curl, CurlContext& context) {
 
 }  // namespace
 
-bool WebTransfer::Stopped(const BackgroundJobs& jobs) const { return aborted.load() || jobs.stopping(); }
+bool WebTransfer::Stopped(const std::stop_token& stop) const { return aborted.load() || stop.stop_requested(); }
 
-bool WebTransfer::WaitToStart(const BackgroundJobs& jobs) const {
+bool WebTransfer::WaitToStart(const std::stop_token& stop) const {
   const auto end = Clock::now() + std::chrono::milliseconds(startDelayMs);
   while (Clock::now() < end) {
-    if (Stopped(jobs)) return false;
+    if (Stopped(stop)) return false;
     std::this_thread::sleep_for(std::min<Clock::duration>(std::chrono::milliseconds(10), end - Clock::now()));
   }
-  return !Stopped(jobs);
+  return !Stopped(stop);
 }
 
 std::string WebTransfer::OverBound(uint64_t bytes) const {
@@ -302,23 +301,23 @@ void WebTransfer::Fail(Result result, std::string error, WebRequestStop stop) {
   outcome.stop = stop;
 }
 
-void WebTransfer::Run(const BackgroundJobs& jobs) {
-  if (Stopped(jobs) || !WaitToStart(jobs))  // aborted before its worker began, or while it waited
+void WebTransfer::Run(const std::stop_token& stop) {
+  if (Stopped(stop) || !WaitToStart(stop))  // aborted before its worker began, or while it waited
     Fail(Result::ConnectionError, StopText(WebRequestStop::Aborted), WebRequestStop::Aborted);
   else if (StartsWith(url, "http://") || StartsWith(url, "https://"))
-    RunHttp(jobs);
+    RunHttp(stop);
   else if (StartsWith(url, "file://"))
-    RunFile(PathOfFileUrl(url), jobs);
+    RunFile(PathOfFileUrl(url), stop);
   else if (url.find("://") != std::string::npos)
     Fail(Result::ConnectionError, "Unsupported protocol");
   else
-    RunFile(url, jobs);
+    RunFile(url, stop);
   handler->Complete(outcome);
 }
 
-void WebTransfer::RunHttp(const BackgroundJobs& jobs) {
+void WebTransfer::RunHttp(const std::stop_token& stop) {
   auto slot = std::make_unique<ServerConnections::Slot>();
-  if (!slot->Acquire(url, [this, &jobs] { return Stopped(jobs); })) {
+  if (!slot->Acquire(url, [this, &stop] { return Stopped(stop); })) {
     Fail(Result::ConnectionError, StopText(WebRequestStop::Aborted), WebRequestStop::Aborted);
     return;
   }
@@ -327,7 +326,7 @@ void WebTransfer::RunHttp(const BackgroundJobs& jobs) {
     Fail(Result::ConnectionError, "Cannot start a transfer");
     return;
   }
-  CurlContext context(*this, jobs, curl);
+  CurlContext context(*this, stop, curl);
   char detail[CURL_ERROR_SIZE] = "";
   curl_slist* list = nullptr;
   for (auto& [name, value] : headers) list = curl_slist_append(list, (name + ": " + value).c_str());
@@ -406,7 +405,7 @@ void WebTransfer::RunHttp(const BackgroundJobs& jobs) {
 
 // A local file reads like a download: in pieces, with progress and abort. It answers
 // 200 when read, and ConnectionError with response code 0 when it cannot be opened.
-void WebTransfer::RunFile(const std::string& path, const BackgroundJobs& jobs) {
+void WebTransfer::RunFile(const std::string& path, const std::stop_token& stop) {
   std::error_code ec;
   std::ifstream in;
   if (fs::is_regular_file(path, ec)) in.open(path, std::ios::binary);
@@ -429,7 +428,7 @@ void WebTransfer::RunFile(const std::string& path, const BackgroundJobs& jobs) {
   std::vector<uint8_t> chunk(kFileChunk);
   uint64_t read = 0;
   while (in) {
-    if (Stopped(jobs)) {
+    if (Stopped(stop)) {
       Fail(Result::ConnectionError, StopText(WebRequestStop::Aborted), WebRequestStop::Aborted);
       return;
     }

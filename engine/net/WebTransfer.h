@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <stop_token>
 #include <string>
 #include <utility>
 #include <vector>
@@ -11,8 +12,6 @@
 #include "engine/net/WebRequest.h"
 
 namespace Engine {
-
-class BackgroundJobs;
 
 // The state a request shares with its worker, so that neither outlives what it
 // touches: the request may be destroyed while the worker still runs.
@@ -46,8 +45,8 @@ struct WebTransfer {
   bool done = false;
   TransferOutcome shown;
 
-  // Worker thread: runs the transfer into outcome.
-  void Run(const BackgroundJobs& jobs);
+  // Worker thread: runs the transfer into outcome; stop is the job's (the runtime's end).
+  void Run(const std::stop_token& stop);
   // Main thread: delivers the handler's result and shows the outcome.
   void Publish();
   // Worker thread: empty when a body of that many bytes (declared or received so far)
@@ -55,12 +54,12 @@ struct WebTransfer {
   std::string OverBound(uint64_t bytes) const;
 
  private:
-  void RunHttp(const BackgroundJobs& jobs);
-  void RunFile(const std::string& path, const BackgroundJobs& jobs);
+  void RunHttp(const std::stop_token& stop);
+  void RunFile(const std::string& path, const std::stop_token& stop);
   void Fail(WebRequestResult result, std::string error, WebRequestStop stop = WebRequestStop::None);
-  bool Stopped(const BackgroundJobs& jobs) const;
+  bool Stopped(const std::stop_token& stop) const;
   // The start delay; false when the transfer was stopped during it.
-  bool WaitToStart(const BackgroundJobs& jobs) const;
+  bool WaitToStart(const std::stop_token& stop) const;
 };
 
 }  // namespace Engine

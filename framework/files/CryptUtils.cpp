@@ -16,6 +16,7 @@
 
 #include "engine/core/Format.h"
 #include "engine/core/Log.h"
+#include "engine/core/WorkerPool.h"
 
 namespace {
 
@@ -116,10 +117,16 @@ std::optional<uLong> FileCrc(const std::string& path, std::string& error) {
       crcs[s] = crc;
     }
   };
-  std::vector<std::thread> helpers;
-  for (unsigned i = 1; i < threads; ++i) helpers.emplace_back(work);
+  // Helpers from the pool; one that has not started by the time this thread has
+  // taken the last segment is not needed any more.
+  std::vector<Engine::JobHandle> helpers;
+  for (unsigned i = 1; i < threads; ++i)
+    helpers.push_back(Engine::WorkerPool::Shared().Submit(Engine::JobKind::Compute, [&work](std::stop_token) { work(); }));
   work();
-  for (auto& t : helpers) t.join();
+  for (auto& helper : helpers) {
+    helper.Cancel();
+    helper.Wait();
+  }
   ::close(fd);
   if (failure) {
     error = "cannot read " + path + " (" + (failure > 0 ? std::strerror(failure) : "the file shrank") + ")";

@@ -1,32 +1,26 @@
 #include "framework/files/CryptUtilsJobs.h"
 
+#include "engine/core/BackgroundJobs.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Runtime.h"
 
 // ---- worker
 
-CryptWorker::~CryptWorker() {
-  if (!mThread.joinable()) return;
-  if (IsAlive())
-    mThread.detach();
-  else
-    mThread.join();
-}
-
 void CryptWorker::Start(std::function<void(Outcome&)> work) {
   mShared = std::make_shared<Shared>();
-  mThread = std::thread([shared = mShared, work = std::move(work)] {
-    work(shared->outcome);
-    shared->ended.store(true, std::memory_order_release);
-  });
+  mJob = Engine::BackgroundJobs::Get().Run(
+      Engine::JobKind::Compute, [shared = mShared, work = std::move(work)](Engine::BackgroundJobs&, const std::stop_token&) {
+        work(shared->outcome);
+        shared->ended.store(true, std::memory_order_release);
+      });
 }
 
 bool CryptWorker::IsAlive() const { return mShared && !mShared->ended.load(std::memory_order_acquire); }
 
 std::optional<CryptWorker::Outcome> CryptWorker::TakeOutcome() {
   if (!mShared || mTaken || IsAlive()) return std::nullopt;
-  mThread.join();
+  mJob.Wait();
   mTaken = true;
   return std::move(mShared->outcome);
 }

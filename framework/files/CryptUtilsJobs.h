@@ -6,15 +6,15 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "engine/core/WorkerPool.h"
 #include "engine/routine/MonoBehaviour.h"
 #include "framework/files/CryptUtils.h"
 
-// One worker thread and what it hands back. The component polling it may be
-// destroyed first (a scene load), so the worker owns everything it touches and
-// is left to finish alone.
+// One job of the runtime's background jobs and what it hands back. The component
+// polling it may be destroyed first (a scene load), so the job owns everything it
+// touches and is left to finish alone; the runtime's end waits for it.
 class CryptWorker {
  public:
   struct Outcome {
@@ -25,7 +25,6 @@ class CryptWorker {
   CryptWorker() = default;
   CryptWorker(const CryptWorker&) = delete;
   CryptWorker& operator=(const CryptWorker&) = delete;
-  ~CryptWorker();
 
   void Start(std::function<void(Outcome&)> work);
   bool IsAlive() const;
@@ -38,7 +37,7 @@ class CryptWorker {
     Outcome outcome;
   };
   std::shared_ptr<Shared> mShared;
-  std::thread mThread;
+  Engine::JobHandle mJob;
   bool mTaken = false;
 };
 

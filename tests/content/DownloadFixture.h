@@ -16,7 +16,7 @@
 #include "content/paths/ContentPath.h"
 #include "content/paths/ResourcesManifest.h"
 #include "content/downloads/WebRequestDownload.h"
-#include "engine/assets/BackgroundJobs.h"
+#include "engine/core/BackgroundJobs.h"
 #include "engine/core/Format.h"
 #include "framework/files/CryptUtils.h"
 #include "tests/content/ManagerFixture.h"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "content/packages/FileCopyBatch.h"
-#include "engine/assets/BackgroundJobs.h"
+#include "engine/core/BackgroundJobs.h"
 #include "engine/core/Format.h"
 #include "tests/support/StepUntil.h"
 #include "tests/support/TestEngine.h"

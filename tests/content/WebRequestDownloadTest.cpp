@@ -14,8 +14,8 @@
 #include <random>
 #include <thread>
 
-#include "engine/assets/BackgroundJobs.h"
 #include "engine/core/Application.h"
+#include "engine/core/BackgroundJobs.h"
 #include "engine/core/Format.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Screen.h"

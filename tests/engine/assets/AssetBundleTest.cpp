@@ -2,8 +2,8 @@
 
 #include <fstream>
 
-#include "engine/assets/BackgroundJobs.h"
 #include "engine/assets/GameObjectTemplate.h"
+#include "engine/core/BackgroundJobs.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
 #include "tests/engine/assets/AssetTestTypes.h"

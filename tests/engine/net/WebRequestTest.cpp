@@ -1,8 +1,8 @@
 #include "engine/net/WebRequest.h"
 
 #include "engine/assets/AssetBundle.h"
-#include "engine/assets/BackgroundJobs.h"
 #include "engine/assets/TextAsset.h"
+#include "engine/core/BackgroundJobs.h"
 #include "engine/core/Format.h"
 #include "engine/net/Network.h"
 #include "tests/support/StepUntil.h"

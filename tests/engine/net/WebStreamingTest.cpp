@@ -5,7 +5,7 @@
 #include <mutex>
 #include <thread>
 
-#include "engine/assets/BackgroundJobs.h"
+#include "engine/core/BackgroundJobs.h"
 #include "engine/net/DownloadHandlerScript.h"
 #include "engine/net/ServerConnections.h"
 #include "engine/net/WebRequest.h"

@@ -1,20 +1,21 @@
 #pragma once
-#include <atomic>
 #include <functional>
-#include <memory>
-#include <thread>
+#include <stop_token>
 #include <vector>
 
 #include "engine/core/Runtime.h"
+#include "engine/core/WorkerPool.h"
 
 namespace Engine {
 
-// Worker threads of one runtime (package loads, web requests). Each job runs on a
-// thread of its own, so a stalled transfer never holds up another job. The runtime's
-// teardown sets stopping() and joins every job before the runtime goes, so a job may
-// post to the main thread until it returns; jobs watch stopping() to return soon.
+// The jobs one runtime runs on the worker pool (package loads, web requests, file
+// copies, hash and LZMA jobs). The runtime's teardown cancels every job and waits
+// for them before the runtime goes, so a job may post to the main thread until it
+// returns; jobs watch their stop token to return soon.
 class BackgroundJobs final : public RuntimeService {
  public:
+  using Job = std::function<void(BackgroundJobs& jobs, const std::stop_token& stop)>;
+
   explicit BackgroundJobs(Runtime& runtime) : mRuntime(runtime) {}
   ~BackgroundJobs() override;
   BackgroundJobs(const BackgroundJobs&) = delete;
@@ -23,24 +24,16 @@ class BackgroundJobs final : public RuntimeService {
   // The live runtime's jobs; main thread only.
   static BackgroundJobs& Get() { return Runtime::Get().Service<BackgroundJobs>(); }
 
-  // Main thread. The job gets this object for Post and stopping().
-  void Run(std::function<void(BackgroundJobs&)> job);
+  // Main thread. The job gets this object for Post, and its stop token.
+  JobHandle Run(JobKind kind, Job job);
   // Any thread: runs the work on the main thread at the start of the next frame.
   void Post(std::function<void()> work) { mRuntime.Post(std::move(work)); }
-  bool stopping() const { return mStopping.load(std::memory_order_relaxed); }
   // Main thread: jobs that have not returned yet (their posts may still be queued).
   size_t pending() const;
 
  private:
-  struct Worker {
-    std::thread thread;
-    std::shared_ptr<std::atomic<bool>> finished;
-  };
-  void JoinFinished();
-
   Runtime& mRuntime;
-  std::atomic<bool> mStopping{false};
-  std::vector<Worker> mWorkers;
+  std::vector<JobHandle> mJobs;
 };
 
 }  // namespace Engine
