@@ -1,5 +1,7 @@
 #include "framework/files/CryptUtilsJobs.h"
 
+#include <exception>
+
 #include "engine/core/BackgroundJobs.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
@@ -11,7 +13,14 @@ void CryptWorker::Start(std::function<void(Outcome&)> work) {
   mShared = std::make_shared<Shared>();
   mJob = Engine::BackgroundJobs::Get().Run(
       Engine::JobKind::Compute, [shared = mShared, work = std::move(work)](Engine::BackgroundJobs&, const std::stop_token&) {
-        work(shared->outcome);
+        // A job that throws still ends, as a failure, so its polling object hands back.
+        try {
+          work(shared->outcome);
+        } catch (const std::exception& e) {
+          shared->outcome = {false, "", e.what()};
+        } catch (...) {
+          shared->outcome = {false, "", "unknown error"};
+        }
         shared->ended.store(true, std::memory_order_release);
       });
 }

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <functional>
+#include <stdexcept>
 #include <thread>
 
 #include "engine/core/Format.h"
@@ -190,4 +191,14 @@ TEST_F(CryptUtilsJobsTest, AJobWhosePollerIsDestroyedStillFinishesWithoutCallbac
     EXPECT_EQ(f.calls, 0);
     EXPECT_EQ(digest.calls, 0);
   }
+}
+
+TEST_F(CryptUtilsJobsTest, AWorkerWhoseWorkThrowsEndsAsAFailure) {
+  CryptWorker worker;
+  worker.Start([](CryptWorker::Outcome&) { throw std::runtime_error("disk went away"); });
+  ASSERT_TRUE(StepUntil([&] { return !worker.IsAlive(); }));
+  const auto outcome = worker.TakeOutcome();
+  ASSERT_TRUE(outcome.has_value());
+  EXPECT_FALSE(outcome->succeeded);
+  EXPECT_EQ(outcome->error, "disk went away");
 }
