@@ -262,6 +262,13 @@ TEST_F(LocalGameStateInfoTest, ASaveKilledAtAnyPointNeverLosesOrTearsTheFile) {
       }
     }
     std::this_thread::sleep_for(std::chrono::microseconds(delay(random)));
+    if (round == 15) {
+      // On a loaded machine every short round may end before the child's first save:
+      // the last one waits until the file has moved on.
+      const std::string first = ReadFile(StateFile());
+      for (int i = 0; i < 10000 && ReadFile(StateFile()) == first; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     ASSERT_EQ(kill(child, SIGKILL), 0);
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
