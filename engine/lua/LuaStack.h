@@ -12,6 +12,7 @@
 //   std::function<R(A...)>    Lua functions (nil -> empty)
 //   LuaValue, LuaTable, LuaFunction
 //   Vector2, Vector3, Vector4 userdata of Engine.Vector2/3/4, or tables {x=, y=, z=, w=}
+//   Rect, Color, nlohmann::json   tables (engine/lua/LuaEngineTypes.h)
 //   MessageArg                nil, boolean, number or string
 //   const TypeInfo*           a type name or the class table of an engine class
 //   T*, Ref<T>                the object's userdata; nil <-> null; a freed engine object reads as null
@@ -36,6 +37,7 @@
 #include "engine/core/Object.h"
 #include "engine/core/TypeRegistry.h"
 #include "engine/lua/LuaClass.h"
+#include "engine/lua/LuaEngineTypes.h"
 #include "engine/lua/LuaError.h"
 #include "engine/lua/LuaValue.h"
 

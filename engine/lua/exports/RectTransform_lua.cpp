@@ -1,7 +1,5 @@
 #include "engine/ui/RectTransform.h"
 
-#include <map>
-#include <string>
 #include <vector>
 
 #include "engine/lua/ClassBinder.h"
@@ -16,11 +14,7 @@ void BindRectTransformLua(LuaEnv& env) {
       .Field("pivot", &RectTransform::pivot)
       .Field("anchoredPosition", &RectTransform::anchoredPosition)
       .Field("sizeDelta", &RectTransform::sizeDelta)
-      .Property("rect",
-                [](const RectTransform& t) {
-                  const Rect r = t.rect();
-                  return std::map<std::string, float>{{"x", r.x}, {"y", r.y}, {"width", r.width}, {"height", r.height}};
-                })
+      .Property("rect", &RectTransform::rect)
       // A new array of the four corners instead of filling one the caller passes.
       .Method("GetWorldCorners", [](const RectTransform& t) {
         Vector3 corners[4];
