@@ -11,7 +11,8 @@
 //         .Enum("emState", {{"None", 0}, {"Completed", 6}});    // CS.QVUtils.emState.Completed
 //   }
 //
-// Functions bound twice under one name are told apart by argument count.
+// Functions bound twice under one name are told apart by argument count, then
+// by the kinds of the arguments (engine/lua/LuaOverloads.h).
 // Engine classes find their base through T::Base; others name it with Base<B>().
 #include <lua.hpp>
 
@@ -31,7 +32,7 @@ using EnumValues = std::initializer_list<std::pair<const char*, long long>>;
 
 // Binds the userdata (or any value) on top of the stack as `name` of the class
 // table (static) or of the methods table (method); a second binding of the same
-// name becomes an overload chosen by argument count. Pops the value.
+// name becomes an overload (engine/lua/LuaOverloads.h). Pops the value.
 void AddFunction(lua_State* L, LuaClass& cls, const std::string& name, bool method, lua_CFunction entry);
 // Sets table[name] = top of the stack (a property accessor or a plain value) and pops it.
 void SetInRegistryTable(lua_State* L, int tableRef, const std::string& name);
