@@ -5,6 +5,7 @@
 #include "content/packages/ResourcesManager.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
+#include "engine/lua/LuaEnv.h"
 #include "luahost/XLuaManager.h"
 
 namespace {
@@ -48,6 +49,11 @@ constexpr struct {
 };
 
 }  // namespace
+
+template <class... A>
+void LuaBehaviourBase::CallInstance(const LuaFunction& fn, A... args) const {
+  if (fn.IsValid()) fn.Invoke<void>(returnScriptEnv, args...);
+}
 
 const Engine::TypeInfo& LuaBehaviourBase::StaticType() {
   using B = LuaBehaviourBase;

@@ -16,7 +16,7 @@
 
 #include "engine/assets/TextAsset.h"
 #include "engine/core/Object.h"
-#include "engine/lua/LuaEnv.h"
+#include "engine/lua/LuaEnvLight.h"
 #include "engine/routine/MonoBehaviour.h"
 #include "luahost/Injection.h"
 #include "luahost/SceneInjections.h"
@@ -79,9 +79,7 @@ class LuaBehaviourBase : public Engine::MonoBehaviour {
   void KeepWaiting();
   Engine::Routine WaitForEnvironment();
   template <class... A>
-  void CallInstance(const Engine::Lua::LuaFunction& fn, A... args) const {
-    if (fn.IsValid()) fn.Invoke<void>(returnScriptEnv, args...);
-  }
+  void CallInstance(const Engine::Lua::LuaFunction& fn, A... args) const;
 
   bool mFirstFrameDone = false;
   bool mWaitingForEnv = false;

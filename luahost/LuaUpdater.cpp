@@ -5,6 +5,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
+#include "engine/lua/LuaEnv.h"
 #include "engine/lua/LuaTimeLimit.h"
 
 namespace {

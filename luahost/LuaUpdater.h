@@ -3,7 +3,7 @@
 // host's environment, as they were when the host fetched them. An error is
 // logged and the function stays; one stopped by a time limit is logged and
 // forgotten.
-#include "engine/lua/LuaEnv.h"
+#include "engine/lua/LuaEnvLight.h"
 #include "engine/routine/MonoBehaviour.h"
 
 class LuaUpdater : public Engine::MonoBehaviour {

@@ -14,7 +14,7 @@
 #include "engine/core/Object.h"
 #include "engine/core/PerRun.h"
 #include "engine/core/Scene.h"
-#include "engine/lua/LuaEnv.h"
+#include "engine/lua/LuaEnvLight.h"
 #include "framework/core/MonoSingleton.h"
 #include "luahost/LuaUpdater.h"
 

@@ -2,34 +2,10 @@
 
 #include <stdexcept>
 
-#include "engine/core/Format.h"
+#include "engine/lua/LuaOverloads.h"
 
 namespace Engine::Lua {
 namespace {
-
-// Picks the overload whose argument count fits: an exact count first, then a
-// range that allows optional arguments.
-int Dispatch(lua_State* L) {
-  auto* set = static_cast<OverloadSet*>(lua_touserdata(L, lua_upvalueindex(1)));
-  int n = lua_gettop(L) - (set->method ? 1 : 0);
-  BoundBase* pick = nullptr;
-  for (BoundBase* b : set->entries)
-    if (b->maxArgs == n) {
-      pick = b;
-      break;
-    }
-  if (!pick)
-    for (BoundBase* b : set->entries)
-      if (b->minArgs <= n && n <= b->maxArgs) {
-        pick = b;
-        break;
-      }
-  if (!pick) {
-    std::string count = Format::Int(n);
-    return luaL_error(L, "no overload of '%s' takes %s arguments", set->name.c_str(), count.c_str());
-  }
-  return pick->thunk(L, pick);
-}
 
 void PushTarget(lua_State* L, const LuaClass& cls, bool method) {
   if (method) PushRegistry(L, cls.methods);
@@ -47,10 +23,10 @@ void AddFunction(lua_State* L, LuaClass& cls, const std::string& name, bool meth
     set->method = method;
     set->name = cls.fullName + "." + name;
   }
-  // The same argument count bound again replaces the earlier binding.
+  // A binding Lua cannot tell from an earlier one replaces it.
   size_t slot = set->entries.size();
   for (size_t i = 0; i < set->entries.size(); ++i)
-    if (set->entries[i]->minArgs == b->minArgs && set->entries[i]->maxArgs == b->maxArgs) slot = i;
+    if (SameInLua(*set->entries[i], *b)) slot = i;
   lua_pushvalue(L, -1);
   int ref = luaL_ref(L, LUA_REGISTRYINDEX);
   if (slot == set->entries.size()) {
@@ -66,7 +42,7 @@ void AddFunction(lua_State* L, LuaClass& cls, const std::string& name, bool meth
   } else {
     lua_pop(L, 1);
     lua_pushlightuserdata(L, set.get());
-    lua_pushcclosure(L, &Dispatch, 1);
+    lua_pushcclosure(L, &CallOverload, 1);
   }
   PushTarget(L, cls, method);
   lua_insert(L, -2);

@@ -11,7 +11,8 @@
 //         .Enum<QVUtils::emState>("emState");                   // CS.QVUtils.emState.Completed
 //   }
 //
-// Functions bound twice under one name are told apart by argument count.
+// Functions bound twice under one name are told apart by argument count, then
+// by the kinds of the arguments (engine/lua/LuaOverloads.h).
 // Engine classes find their base through T::Base; others name it with Base<B>().
 // A registered type's serialised fields (engine/core/FieldDef.h) become Lua
 // fields of the same names when the class is first exported; a binding needs a
@@ -35,7 +36,7 @@ namespace Engine::Lua {
 
 // Binds the userdata (or any value) on top of the stack as `name` of the class
 // table (static) or of the methods table (method); a second binding of the same
-// name becomes an overload chosen by argument count. Pops the value.
+// name becomes an overload (engine/lua/LuaOverloads.h). Pops the value.
 void AddFunction(lua_State* L, LuaClass& cls, const std::string& name, bool method, lua_CFunction entry);
 // Sets table[name] = top of the stack (a property accessor or a plain value) and pops it.
 void SetInRegistryTable(lua_State* L, int tableRef, const std::string& name);

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "engine/lua/LuaClass.h"
+#include "engine/lua/LuaOverloads.h"
 #include "engine/lua/LuaStack.h"
 
 namespace Engine::Lua {
@@ -243,6 +244,12 @@ int ClosureEntry(lua_State* L) {
 
 enum class ArityOf { None, Function, Member };
 
+template <class... A>
+void SetParams(BoundBase& b, TypeList<A...>) {
+  b.params = LuaParamsOf<A...>::kParams.data();
+  b.paramCount = LuaParamsOf<A...>::kCount;
+}
+
 // Makes the userdata of a bound callable (left on the stack) with its thunk and arity.
 template <class F, int (*Thunk)(lua_State*, BoundBase*), ArityOf Mode = ArityOf::Function>
 Bound<F>* MakeBound(lua_State* L, F fn, LuaClass* cls, std::string name, BoundBase::Kind kind) {
@@ -255,10 +262,12 @@ Bound<F>* MakeBound(lua_State* L, F fn, LuaClass* cls, std::string name, BoundBa
     using Args = typename PopFront<typename CallableTraits<F>::Args>::Tail;
     b->minArgs = Arity<Args>::Min();
     b->maxArgs = Arity<Args>::Max();
+    SetParams(*b, Args{});
   } else if constexpr (Mode == ArityOf::Function) {
     using Args = typename CallableTraits<F>::Args;
     b->minArgs = Arity<Args>::Min();
     b->maxArgs = Arity<Args>::Max();
+    SetParams(*b, Args{});
   }
   return b;
 }

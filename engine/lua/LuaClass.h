@@ -20,6 +20,25 @@ namespace Engine::Lua {
 
 struct LuaClass;
 
+// The kinds of Lua value a parameter takes as they are, for telling apart
+// overloads of one argument count (engine/lua/LuaOverloads.h). A number is an
+// integer when it has an integer value (3 and 3.0, not 3.5).
+namespace LuaKind {
+constexpr unsigned kNil = 1u << 0, kBoolean = 1u << 1, kInteger = 1u << 2, kFraction = 1u << 3;
+constexpr unsigned kString = 1u << 4, kTable = 1u << 5, kFunction = 1u << 6;
+constexpr unsigned kObject = 1u << 7;  // the userdata of an exported class
+constexpr unsigned kOther = 1u << 8;   // any other userdata, light userdata, threads
+constexpr unsigned kNumber = kInteger | kFraction;
+constexpr unsigned kAny = (1u << 9) - 1;
+}  // namespace LuaKind
+
+// One parameter of a bound callable as Lua sees it.
+struct LuaParam {
+  unsigned kinds = 0;                           // none: told apart only by its conversion
+  LuaClass& (*cls)(lua_State*) = nullptr;       // for kObject: the class, derived ones included; none: any
+  bool (*converts)(lua_State*, int) = nullptr;  // whether its conversion takes the value at that index
+};
+
 // A C++ callable bound into Lua (function, method, property accessor). It lives
 // in a userdata: as the upvalue of a C closure or in a property table.
 struct BoundBase {
@@ -30,6 +49,8 @@ struct BoundBase {
   std::string name;  // "Class.Member", for error messages
   Kind kind = Kind::Function;
   int minArgs = 0, maxArgs = 0;  // Lua arguments, self excluded
+  const LuaParam* params = nullptr;  // one per Lua argument
+  int paramCount = 0;
 };
 
 template <class F>
@@ -38,7 +59,8 @@ struct Bound : BoundBase {
   F fn;
 };
 
-// Functions bound under one name, chosen by argument count.
+// Functions bound under one name, chosen by argument count, then by the kinds
+// of the arguments (engine/lua/LuaOverloads.h).
 struct OverloadSet {
   bool method = false;
   std::string name;

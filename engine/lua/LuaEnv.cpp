@@ -1,8 +1,11 @@
 #include "engine/lua/LuaEnv.h"
 
 #include <exception>
+#include <type_traits>
 
 namespace Engine::Lua {
+
+static_assert(std::is_same_v<LuaEnv::Loader, LuaEnvCore::Loader>);
 
 LuaEnv::LuaEnv() : mCore(LuaEnvCore::Open()) {}
 
@@ -89,5 +92,9 @@ LuaTable LuaEnv::NewTable() {
 void LuaEnv::AddLoader(Loader loader) { mCore->AddLoader(std::move(loader)); }
 
 void LuaEnv::Close() { mCore->Close(); }
+
+bool LuaEnv::IsClosed() const { return !mCore->IsOpen(); }
+
+lua_State* LuaEnv::State() const { return mCore->State(); }
 
 }  // namespace Engine::Lua

@@ -12,6 +12,7 @@
 //   std::function<R(A...)>    Lua functions (nil -> empty)
 //   LuaValue, LuaTable, LuaFunction
 //   Vector2, Vector3, Vector4 userdata of Engine.Vector2/3/4, or tables {x=, y=, z=, w=}
+//   Rect, Color, nlohmann::json   tables (engine/lua/LuaEngineTypes.h)
 //   MessageArg                nil, boolean, number or string
 //   const TypeInfo*           a type name or the class table of an engine class
 //   T*, Ref<T>                the object's userdata; nil <-> null; a freed engine object reads as null
@@ -36,6 +37,9 @@
 #include "engine/core/Object.h"
 #include "engine/core/TypeRegistry.h"
 #include "engine/lua/LuaClass.h"
+#include "engine/lua/LuaEngineTypes.h"
+#include "engine/lua/LuaEnvCore.h"
+#include "engine/lua/LuaEnvLight.h"
 #include "engine/lua/LuaError.h"
 #include "engine/lua/LuaValue.h"
 
@@ -402,8 +406,6 @@ struct LuaStack<std::shared_ptr<T>, std::enable_if_t<std::is_class_v<T>>> {
 
 // ---- Lua environments
 
-class LuaEnv;
-
 // An environment travels as a handle (CS.Engine.LuaEnv) that holds it weakly,
 // so a handle kept in Lua never keeps an environment alive, its own included.
 // Defined with the class's exports (engine/lua/exports/LuaEnv_lua.cpp).
@@ -471,6 +473,16 @@ void LuaTable::Set(int64_t index, T&& value) const {
     LuaStack<std::decay_t<T>>::Push(S, value);
     lua_settable(S, -3);
   });
+}
+
+template <class T>
+T LuaEnv::GetGlobal(const std::string& name) const {
+  return Globals().Get<T>(name);
+}
+
+template <class T>
+void LuaEnv::SetGlobal(const std::string& name, T&& value) {
+  Globals().Set(name, std::forward<T>(value));
 }
 
 template <class... Args>

@@ -8,13 +8,13 @@
 // again at every instruction until it is back in C++, so a pcall in the script
 // cannot keep it going; the C++ caller then gets LuaStopped through its usual
 // error path.
-#include <lua.hpp>
-
 #include <chrono>
 #include <string>
 #include <string_view>
 
 #include "engine/lua/LuaError.h"
+
+struct lua_State;
 
 namespace Engine::Lua {
 

@@ -1,11 +1,22 @@
 #include "engine/lua/LuaValue.h"
 
+#include <lua.hpp>
+
 #include "engine/core/Log.h"
+#include "engine/lua/LuaEnvCore.h"
 #include "engine/lua/LuaError.h"
 
 namespace Engine::Lua {
 
 // ---------------------------------------------------------------- LuaRef
+
+LuaEnvCore* LuaRef::LiveCore() const {
+  static_assert(kNoRef == LUA_NOREF && LUA_TNIL == 0, "the header spells them out, to bring no Lua header");
+  return mSlot && mSlot->ref != LUA_REFNIL && mSlot->ref != LUA_NOREF && !mSlot->env.expired() &&
+                 mSlot->core->IsOpen()
+             ? mSlot->core
+             : nullptr;
+}
 
 LuaRef::Slot::~Slot() {
   if (ref == LUA_NOREF || ref == LUA_REFNIL) return;

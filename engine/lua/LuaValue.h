@@ -4,9 +4,7 @@
 // environment is closed) and LuaValue, any one Lua value.
 //
 // The template members are defined in engine/lua/LuaStack.h; include
-// engine/lua/LuaEnv.h to use them.
-#include <lua.hpp>
-
+// engine/lua/LuaEnv.h to use them. This header itself brings no Lua header.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -15,10 +13,11 @@
 #include <variant>
 #include <vector>
 
-#include "engine/lua/LuaEnvCore.h"
+struct lua_State;
 
 namespace Engine::Lua {
 
+class LuaEnvCore;
 class LuaValue;
 
 // A reference to one Lua value of one environment.
@@ -31,12 +30,7 @@ class LuaRef {
   // True while the value can be reached: set and the environment still open.
   bool IsValid() const { return LiveCore() != nullptr; }
   // The environment while IsValid(), else null.
-  LuaEnvCore* LiveCore() const {
-    return mSlot && mSlot->ref != LUA_REFNIL && mSlot->ref != LUA_NOREF && !mSlot->env.expired() &&
-                   mSlot->core->IsOpen()
-               ? mSlot->core
-               : nullptr;
-  }
+  LuaEnvCore* LiveCore() const;
   explicit operator bool() const { return IsValid(); }
   // Pushes the value onto L (nil when invalid or from another environment).
   void Push(lua_State* L) const;
@@ -48,10 +42,11 @@ class LuaRef {
   void Reset() { mSlot.reset(); }
 
  protected:
+  static constexpr int kNoRef = -2;  // LUA_NOREF
   struct Slot {
     std::weak_ptr<LuaEnvCore> env;
     LuaEnvCore* core = nullptr;  // valid while env is alive
-    int ref = LUA_NOREF;
+    int ref = kNoRef;
     ~Slot();
   };
   std::shared_ptr<Slot> mSlot;
@@ -148,7 +143,7 @@ class LuaValue {
 
  private:
   std::variant<std::monostate, bool, int64_t, double, std::string, LuaTable, LuaFunction, LuaRef> mValue;
-  int mOtherType = LUA_TNIL;  // the Lua type of a value held as a plain LuaRef
+  int mOtherType = 0;  // the Lua type (LUA_TNIL...) of a value held as a plain LuaRef
 };
 
 using LuaResults = std::vector<LuaValue>;

@@ -24,26 +24,10 @@ using Engine::Lua::LuaValue;
 using HollinMain::Extensions;
 using List = std::vector<LuaValue>;
 
-// ---- rectangles travel as tables {x =, y =, width =, height =}
-
+// Rectangles travel as tables (engine/lua/LuaEngineTypes.h); the parts are
+// checked in the body, after every argument has converted.
 using RectTable = std::map<std::string, float>;
-
-RectTable TableOf(const Engine::Rect& r) { return {{"x", r.x}, {"y", r.y}, {"width", r.width}, {"height", r.height}}; }
-
-// Missing parts are 0; any other key is refused, so a misspelt one is not read as 0.
-Engine::Rect RectOf(const RectTable& t) {
-  Engine::Rect r;
-  static const std::map<std::string, float Engine::Rect::*> kParts = {{"x", &Engine::Rect::x},
-                                                                      {"y", &Engine::Rect::y},
-                                                                      {"width", &Engine::Rect::width},
-                                                                      {"height", &Engine::Rect::height}};
-  for (const auto& [key, value] : t) {
-    auto part = kParts.find(key);
-    if (part == kParts.end()) throw std::invalid_argument("a rect has x, y, width and height; got '" + key + "'");
-    r.*(part->second) = value;
-  }
-  return r;
-}
+using Engine::Lua::RectOf;
 
 // ---- the key a value has in DistinctBy: equal Lua values give equal keys
 
@@ -167,11 +151,11 @@ void BindExtensionsLua(Engine::Lua::LuaEnv& env) {
                 })
       .Function("BestFit",
                 [](const Engine::Texture2D* texture, float boxWidth, float boxHeight, float scale, bool rotated) {
-                  return TableOf(Extensions::BestFit(texture, boxWidth, boxHeight, scale, rotated));
+                  return Extensions::BestFit(texture, boxWidth, boxHeight, scale, rotated);
                 })
       .Function("IntersectionWith",
                 [](const RectTable& rect, const RectTable& other) {
-                  return TableOf(Extensions::IntersectionWith(RectOf(rect), RectOf(other)));
+                  return Extensions::IntersectionWith(RectOf(rect), RectOf(other));
                 })
       .Function("ChangeSkin", &Extensions::ChangeSkin)
       .Function("IsFullyVisibleFrom", &Extensions::IsFullyVisibleFrom)

@@ -24,135 +24,17 @@ using Engine::Lua::LuaValue;
 using FileList = TGFramework::BetterList<std::string>;
 using Json = nlohmann::json;
 
-// ---- JSON values as Lua values: objects are tables with string keys, arrays
-// sequences from 1, null is nil.
-
-constexpr int kMaxJsonDepth = 64;
-
-void PushJson(lua_State* L, const Json& j) {
-  luaL_checkstack(L, 3, "JSON value nested too deep");
-  switch (j.type()) {
-    case Json::value_t::boolean:
-      lua_pushboolean(L, j.get<bool>());
-      break;
-    case Json::value_t::number_integer:
-      lua_pushinteger(L, j.get<int64_t>());
-      break;
-    case Json::value_t::number_unsigned:
-      Engine::Lua::LuaStack<uint64_t>::Push(L, j.get<uint64_t>());
-      break;
-    case Json::value_t::number_float:
-      lua_pushnumber(L, j.get<double>());
-      break;
-    case Json::value_t::string: {
-      const auto& s = j.get_ref<const std::string&>();
-      lua_pushlstring(L, s.data(), s.size());
-      break;
-    }
-    case Json::value_t::binary: {
-      const auto& bytes = j.get_binary();
-      lua_pushlstring(L, reinterpret_cast<const char*>(bytes.data()), bytes.size());
-      break;
-    }
-    case Json::value_t::array: {
-      lua_createtable(L, static_cast<int>(j.size()), 0);
-      lua_Integer i = 0;
-      for (const Json& e : j) {
-        PushJson(L, e);
-        lua_rawseti(L, -2, ++i);
-      }
-      break;
-    }
-    case Json::value_t::object:
-      lua_createtable(L, 0, static_cast<int>(j.size()));
-      for (const auto& [key, value] : j.items()) {
-        lua_pushlstring(L, key.data(), key.size());
-        PushJson(L, value);
-        lua_rawset(L, -3);
-      }
-      break;
-    default:
-      lua_pushnil(L);
-  }
-}
-
-// The key of a table entry as JSON object keys are: text.
-std::string KeyText(lua_State* L, int idx) {
-  // Never lua_tolstring on a number key: it would change the key under lua_next.
-  switch (lua_type(L, idx)) {
-    case LUA_TSTRING: {
-      size_t len = 0;
-      const char* s = lua_tolstring(L, idx, &len);
-      return {s, len};
-    }
-    case LUA_TNUMBER:
-      if (lua_isinteger(L, idx)) return Engine::Format::Int(static_cast<long long>(lua_tointeger(L, idx)));
-      return Engine::Format::Double(lua_tonumber(L, idx));
-    default:
-      throw std::invalid_argument(std::string("a table key of type ") + luaL_typename(L, idx) + " has no JSON form");
-  }
-}
-
-// A table whose keys are exactly 1..n (n > 0) is an array; any other table an object.
-Json JsonAt(lua_State* L, int idx, int depth) {
-  idx = lua_absindex(L, idx);
-  switch (lua_type(L, idx)) {
-    case LUA_TNONE:
-    case LUA_TNIL:
-      return nullptr;
-    case LUA_TBOOLEAN:
-      return static_cast<bool>(lua_toboolean(L, idx));
-    case LUA_TNUMBER:
-      if (lua_isinteger(L, idx)) return static_cast<int64_t>(lua_tointeger(L, idx));
-      return static_cast<double>(lua_tonumber(L, idx));
-    case LUA_TSTRING: {
-      size_t len = 0;
-      const char* s = lua_tolstring(L, idx, &len);
-      return std::string(s, len);
-    }
-    case LUA_TTABLE:
-      break;
-    default:
-      throw std::invalid_argument(std::string("a ") + luaL_typename(L, idx) + " has no JSON form");
-  }
-  if (depth >= kMaxJsonDepth)
-    throw std::invalid_argument("tables nested deeper than " + Engine::Format::Int(kMaxJsonDepth) + " (a cycle?)");
-  luaL_checkstack(L, 4, "table nested too deep");
-  const auto length = static_cast<lua_Integer>(lua_rawlen(L, idx));
-  lua_Integer entries = 0;
-  lua_pushnil(L);
-  while (lua_next(L, idx)) {
-    ++entries;
-    lua_pop(L, 1);
-  }
-  if (length > 0 && entries == length) {
-    Json out = Json::array();
-    for (lua_Integer i = 1; i <= length; ++i) {
-      lua_rawgeti(L, idx, i);
-      out.push_back(JsonAt(L, -1, depth + 1));
-      lua_pop(L, 1);
-    }
-    return out;
-  }
-  Json out = Json::object();
-  lua_pushnil(L);
-  while (lua_next(L, idx)) {
-    std::string key = KeyText(L, -2);
-    out[key] = JsonAt(L, -1, depth + 1);
-    lua_pop(L, 1);
-  }
-  return out;
-}
+// ---- JSON values travel as Lua values (engine/lua/LuaEngineTypes.h)
 
 Json ToJson(lua_State* L, const LuaValue& value) {
   value.Push(L);
-  Json out = JsonAt(L, -1, 0);
+  Json out = Engine::Lua::LuaStack<Json>::Get(L, -1);
   lua_pop(L, 1);
   return out;
 }
 
 LuaValue FromJson(lua_State* L, const Json& j) {
-  PushJson(L, j);
+  Engine::Lua::LuaStack<Json>::Push(L, j);
   LuaValue out = LuaValue::FromStack(L, -1);
   lua_pop(L, 1);
   return out;
@@ -199,23 +81,6 @@ void BindByShape(lua_State* L, const std::string& name, FNumber number, FVector2
 }
 
 // ---- small conversions
-
-// Colours travel as tables {r =, g =, b =, a =}; a missing part is 1, any
-// other key is refused, so a misspelt one is not read as 1.
-std::map<std::string, float> ColorTable(const Engine::Color& c) {
-  return {{"r", c.r}, {"g", c.g}, {"b", c.b}, {"a", c.a}};
-}
-Engine::Color ColorOf(const std::map<std::string, float>& t) {
-  static const std::map<std::string, float Engine::Color::*> kParts = {
-      {"r", &Engine::Color::r}, {"g", &Engine::Color::g}, {"b", &Engine::Color::b}, {"a", &Engine::Color::a}};
-  Engine::Color c;
-  for (const auto& [key, value] : t) {
-    auto part = kParts.find(key);
-    if (part == kParts.end()) throw std::invalid_argument("a colour has r, g, b and a; got '" + key + "'");
-    c.*(part->second) = value;
-  }
-  return c;
-}
 
 TextEncoding EncodingNamed(const std::string& name) {
   if (std::optional<TextEncoding> e = TextDecoding::ByName(name)) return *e;
@@ -417,8 +282,8 @@ void BindGeometry(lua_State* L, ClassBinder<QVUtils>& b) {
       .Function("Sqrt", &QVUtils::Sqrt)
       .Function(
           "Hue2RGB",
-          [](int hue, std::optional<float> alpha) { return ColorTable(QVUtils::Hue2RGB(hue, alpha.value_or(1.0f))); })
-      .Function("RGB2Hue", [](const std::map<std::string, float>& color) { return QVUtils::RGB2Hue(ColorOf(color)); });
+          [](int hue, std::optional<float> alpha) { return QVUtils::Hue2RGB(hue, alpha.value_or(1.0f)); })
+      .Function("RGB2Hue", &QVUtils::RGB2Hue);
 }
 
 void BindFiles(ClassBinder<QVUtils>& b) {

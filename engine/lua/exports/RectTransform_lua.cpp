@@ -1,7 +1,5 @@
 #include "engine/ui/RectTransform.h"
 
-#include <map>
-#include <string>
 #include <vector>
 
 #include "engine/lua/ClassBinder.h"
@@ -11,11 +9,7 @@ namespace Engine::Lua {
 
 void BindRectTransformLua(LuaEnv& env) {
   ClassBinder<RectTransform>(env, "Engine.RectTransform")
-      .Property("rect",
-                [](const RectTransform& t) {
-                  const Rect r = t.rect();
-                  return std::map<std::string, float>{{"x", r.x}, {"y", r.y}, {"width", r.width}, {"height", r.height}};
-                })
+      .Property("rect", &RectTransform::rect)
       // A new array of the four corners instead of filling one the caller passes.
       .Method("GetWorldCorners", [](const RectTransform& t) {
         Vector3 corners[4];
