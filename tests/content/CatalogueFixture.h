@@ -30,8 +30,9 @@ class CatalogueFixture : public ContentFixture {
     AnswerPlugin("1.2.3", "arbo store");
     MainApp::SummaryModel::Instance.reset();
     MainApp::SummaryModel::isLoadFinish = false;
-    MainApp::SummaryModel::AddHotfixTaskSlot = nullptr;
-    MainApp::SummaryModel::RunHotfixTasksSlot = nullptr;
+    // The catalogue's own tests leave the background hot-fix tasks alone.
+    MainApp::SummaryModel::AddHotfixTaskForTests = [](const std::string&, const std::string&) {};
+    MainApp::SummaryModel::RunHotfixTasksForTests = [] {};
     MainApp::LocalGameStateInfo::Release();
   }
   void TearDown() override {

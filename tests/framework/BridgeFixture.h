@@ -54,11 +54,11 @@ class UtcClockFixture : public BridgeFixture {
     tzset();
   }
   void TearDown() override {
-    LocalClock::NowSlot = nullptr;
+    LocalClock::NowForTests = nullptr;
     BridgeFixture::TearDown();
   }
   static void FixNow(LocalClock::TimePoint now) {
-    LocalClock::NowSlot = [now] { return now; };
+    LocalClock::NowForTests = [now] { return now; };
   }
 };
 

@@ -18,7 +18,7 @@ class WebReadTest : public ArboTest::TestEngine {
  protected:
   void SetUp() override {
     TestEngine::SetUp();
-    QVUtils::WebFetchSlot = nullptr;
+    QVUtils::WebFetchForTests = nullptr;
     WriteFile(mRoot / "site/a.txt", "served text");
     mServer = std::make_unique<ArboTest::TestHttpServer>(mRoot / "site");
   }
