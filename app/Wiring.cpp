@@ -3,11 +3,9 @@
 #include "content/packages/AssetBundleManager.h"
 #include "content/packages/AssetBundlePromiseLoads.h"
 #include "content/packages/AssetBundleSubGameManager.h"
-#include "content/hotfix/BackgroundResManager.h"
 #include "content/ContentLua.h"
 #include "content/ContentTypes.h"
 #include "content/catalogue/LocalGameStateInfo.h"
-#include "content/catalogue/SummaryModel.h"
 #include "engine/types/EngineTypes.h"
 #include "framework/FrameworkLua.h"
 #include "framework/FrameworkTypes.h"
@@ -30,9 +28,6 @@ void WireApp() {
   // A blocking load that finds no package starts its fetch in the background.
   AssetBundlePromiseLoads::InstallBackgroundFetch<AssetBundleManager>();
   AssetBundlePromiseLoads::InstallBackgroundFetch<AssetBundleSubGameManager>();
-  // An accepted catalogue queues its hot-fix package and starts the background task loop.
-  MainApp::SummaryModel::AddHotfixTaskSlot = TAVRO::BackgroundResManager::AddTask;
-  MainApp::SummaryModel::RunHotfixTasksSlot = TAVRO::BackgroundResManager::Run;
 }
 
 }  // namespace Arbo

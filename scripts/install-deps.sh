@@ -6,7 +6,7 @@ PKGS=(
   liblua5.4-dev libcurl4-openssl-dev libssl-dev zlib1g-dev libzip-dev liblzma-dev
   libsqlite3-dev nlohmann-json3-dev libcpp-httplib-dev libstb-dev libglm-dev
   libbox2d-dev libbullet-dev libplist-dev googletest libgtest-dev libbenchmark-dev
-  zip unzip xz-utils openssl
+  zip unzip xz-utils openssl python3
 )
 missing=()
 for p in "${PKGS[@]}"; do

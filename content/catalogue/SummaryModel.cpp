@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "content/hotfix/BackgroundResManager.h"
 #include "content/paths/ContentPath.h"
 #include "content/paths/SimpleJsonReader.h"
 #include "engine/core/Application.h"
@@ -183,9 +184,17 @@ bool SummaryModel::HandleJson(const std::string& jsonContent, const std::string&
   if (origin != kShippedOrigin && !Engine::UrlTrust::IsTrusted(origin)) DropCodeFields(*model, origin);
   Instance = model;
   isLoadFinish = true;
-  if (model->hotfixInfo && AddHotfixTaskSlot)
-    AddHotfixTaskSlot(model->hotfixInfo->url.value_or(""), model->hotfixInfo->luaCmd.value_or(""));
-  if (RunHotfixTasksSlot) RunHotfixTasksSlot();
+  if (model->hotfixInfo) {
+    const std::string url = model->hotfixInfo->url.value_or(""), luaCmd = model->hotfixInfo->luaCmd.value_or("");
+    if (AddHotfixTaskForTests)
+      AddHotfixTaskForTests(url, luaCmd);
+    else
+      TAVRO::BackgroundResManager::AddTask(url, luaCmd);
+  }
+  if (RunHotfixTasksForTests)
+    RunHotfixTasksForTests();
+  else
+    TAVRO::BackgroundResManager::Run();
   return true;
 }
 

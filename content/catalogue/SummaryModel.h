@@ -62,9 +62,10 @@ class SummaryModel {
   static inline const std::string PLATFORM = "android";
   static constexpr int TIMEOUT_SECONDS = 5;
 
-  // Filled by the background hot-fix tasks: queue a package, start the task loop.
-  static inline std::function<void(const std::string& url, const std::string& luaCmd)> AddHotfixTaskSlot;
-  static inline std::function<void()> RunHotfixTasksSlot;
+  // Test seams: when set, take an accepted catalogue's hot-fix package and the start of
+  // the task loop instead of the background hot-fix tasks.
+  static inline Engine::PerRun<std::function<void(const std::string& url, const std::string& luaCmd)>> AddHotfixTaskForTests;
+  static inline Engine::PerRun<std::function<void()>> RunHotfixTasksForTests;
 
   // Built by the call, run by the caller; at its end Instance holds an accepted
   // catalogue or every source failed, and isLoadFinish is true.

@@ -15,9 +15,6 @@ namespace Engine {
 namespace {
 Runtime* gCurrent = nullptr;
 
-enum HookList { kListUpdate = 0, kListLate = 1, kListFixed = 2, kListPostRender = 3, kListCount = 4 };
-constexpr unsigned kListBits[kListCount] = {kHookUpdate, kHookLateUpdate, kHookFixedUpdate, kHookPostRender};
-
 // Hooks run inside a guard: a throwing component is logged and the frame goes on.
 template <class F>
 void Guarded(Component& c, F&& f) {
@@ -113,8 +110,9 @@ void Runtime::EnableComponent(Component& c) {
 
 void Runtime::JoinHookLists(Component& c) {
   unsigned hooks = c.GetType().hooks;
-  for (int i = 0; i < kListCount; ++i) {
-    if ((hooks & kListBits[i]) && c.mSlots[i] < 0) {
+  for (const FrameHookEntry& hook : kFrameHooks) {
+    const size_t i = static_cast<size_t>(hook.kind);
+    if ((hooks & HookBit(hook.kind)) && c.mSlots[i] < 0) {
       c.mSlots[i] = static_cast<int>(mHookLists[i].size());
       mHookLists[i].push_back(&c);
     }
@@ -124,7 +122,7 @@ void Runtime::JoinHookLists(Component& c) {
 void Runtime::DisableComponent(Component& c, bool stopRoutines) {
   if (!c.mRunning) return;
   c.mRunning = false;
-  for (int i = 0; i < kListCount; ++i) {
+  for (size_t i = 0; i < kFrameHookCount; ++i) {
     if (c.mSlots[i] >= 0) {
       mHookLists[i][static_cast<size_t>(c.mSlots[i])] = nullptr;
       mHookHoles[i]++;
@@ -450,8 +448,13 @@ void Runtime::RunList(std::vector<Component*>& list) {
   }
 }
 
+template <FrameHook Hook>
+void Runtime::RunHooks() {
+  RunList<FrameHookOf(Hook).run>(mHookLists[static_cast<size_t>(Hook)]);
+}
+
 void Runtime::CompactRunning() {
-  for (int i = 0; i < kListCount; ++i) {
+  for (size_t i = 0; i < kFrameHookCount; ++i) {
     if (mHookHoles[i] == 0) continue;
     auto& list = mHookLists[i];
     size_t out = 0;
@@ -470,10 +473,10 @@ void Runtime::Step() {
   if (mHasQuit) return;
   mInFrame = true;
 
-  mStage = 1;
+  mStep = FrameStep::MainThreadQueue;
   DrainMainThreadQueue();
 
-  mStage = 2;
+  mStep = FrameStep::Clock;
   mUnscaledDelta = mFrameDelta;
   mDelta = mFrameDelta * mTimeScale;
   mTime += mDelta;
@@ -481,7 +484,7 @@ void Runtime::Step() {
   ++mFrameCount;
   RunPhase(FramePhase::BeginFrame);
 
-  mStage = 3;
+  mStep = FrameStep::FixedSteps;
   mFixedAccumulator += mDelta;
   for (int steps = 0; mFixedAccumulator + 1e-9 >= mFixedDelta && mFixedDelta > 0; ++steps) {
     if (steps == 8) {  // falling behind: drop the rest, as a capped frame time would
@@ -489,11 +492,11 @@ void Runtime::Step() {
       break;
     }
     mFixedAccumulator -= mFixedDelta;
-    RunList<&Component::FixedUpdate>(mHookLists[kListFixed]);
+    RunHooks<FrameHook::FixedUpdate>();
     RunPhase(FramePhase::FixedStep);
   }
 
-  mStage = 4;
+  mStep = FrameStep::Start;
   for (size_t i = 0; i < mToStart.size(); ++i) {
     auto token = mToStart[i];
     auto* c = static_cast<Component*>(token->object);
@@ -505,31 +508,31 @@ void Runtime::Step() {
   }
   mToStart.clear();
 
-  mStage = 5;
-  RunList<&Component::Update>(mHookLists[kListUpdate]);
+  mStep = FrameStep::Update;
+  RunHooks<FrameHook::Update>();
 
-  mStage = 6;
+  mStep = FrameStep::AfterUpdate;
   RunPhase(FramePhase::AfterUpdate);
 
-  mStage = 7;
+  mStep = FrameStep::Tweens;
   RunPhase(FramePhase::Tweens);
 
-  mStage = 8;
+  mStep = FrameStep::SceneLoads;
   ProcessSceneLoads();
 
-  mStage = 9;
-  RunList<&Component::LateUpdate>(mHookLists[kListLate]);
+  mStep = FrameStep::LateUpdate;
+  RunHooks<FrameHook::LateUpdate>();
 
-  mStage = 10;
+  mStep = FrameStep::Render;
   RunPhase(FramePhase::Render);
-  RunList<&Component::OnPostRender>(mHookLists[kListPostRender]);
+  RunHooks<FrameHook::PostRender>();
   RunPhase(FramePhase::EndOfFrame);
 
-  mStage = 11;
+  mStep = FrameStep::Destruction;
   ProcessDestroyQueue();
   CompactRunning();
 
-  mStage = 0;
+  mStep = FrameStep::BetweenFrames;
   mInFrame = false;
   if (mQuitRequested) DoQuit();
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/core/AsyncOperation.h"
+#include "engine/core/FrameHook.h"
 #include "engine/core/MessageArg.h"
 #include "engine/core/Object.h"
 #include "engine/core/Scene.h"
@@ -19,15 +20,32 @@ class Object;
 class GameObject;
 class Component;
 
+// The steps of a frame, in the order Runtime::Step runs them (docs/architecture.md,
+// "The frame"). Scene loads asked from SceneLoads on finish in the next frame.
+enum class FrameStep {
+  BetweenFrames,
+  MainThreadQueue,  // work posted by worker threads
+  Clock,            // the clock advances, then the BeginFrame phase
+  FixedSteps,       // per fixed step: FixedUpdate hooks, then the FixedStep phase
+  Start,            // Start of components that have not had it
+  Update,           // Update hooks
+  AfterUpdate,      // the AfterUpdate phase
+  Tweens,           // the Tweens phase
+  SceneLoads,       // scene loads that are due
+  LateUpdate,       // LateUpdate hooks
+  Render,           // the Render phase, OnPostRender hooks, the EndOfFrame phase
+  Destruction,      // what was destroyed during the frame
+};
+
 // Points in the frame where engine modules (routines, physics, tweens, rendering)
-// run their own work.
+// run their own work; each runs inside the frame step named beside it.
 enum class FramePhase {
-  BeginFrame,     // after the clock advanced: input injected for this frame
-  FixedStep,      // after fixed hooks, inside each fixed step (physics, fixed-step routines)
-  AfterUpdate,    // after per-frame hooks (routines waiting for a frame, seconds or a test)
-  Tweens,
-  Render,         // rendering where something reads pixels, after-render work
-  EndOfFrame,     // routines waiting for the end of frame
+  BeginFrame,     // Clock: after the clock advanced, input injected for this frame
+  FixedStep,      // FixedSteps: after fixed hooks (physics, fixed-step routines)
+  AfterUpdate,    // AfterUpdate: routines waiting for a frame, seconds or a test
+  Tweens,         // Tweens
+  Render,         // Render: rendering where something reads pixels, after-render work
+  EndOfFrame,     // Render, after OnPostRender: routines waiting for the end of frame
   Count
 };
 
@@ -131,6 +149,8 @@ class Runtime {
   std::vector<Ref<Component>> ActiveComponents() const;
   template <void (Component::*Hook)()>
   static void RunList(std::vector<Component*>& list);
+  template <FrameHook Hook>
+  void RunHooks();
   void RunPhase(FramePhase phase);
   void CompactRunning();
   Scene* NewScene(const std::string& name);
@@ -141,8 +161,8 @@ class Runtime {
   std::vector<std::unique_ptr<GameObject>> mObjects;
   // Running components per per-frame hook; a removal leaves a hole that the
   // end-of-frame compaction closes, so hooks may disable components mid-list.
-  std::vector<Component*> mHookLists[4];
-  size_t mHookHoles[4] = {0, 0, 0, 0};
+  std::vector<Component*> mHookLists[kFrameHookCount];
+  size_t mHookHoles[kFrameHookCount] = {};
   std::vector<std::shared_ptr<LifeToken>> mToStart;  // running, no Start yet
   std::vector<std::shared_ptr<LifeToken>> mDestroyQueue;
   int mBatchDepth = 0;
@@ -168,7 +188,7 @@ class Runtime {
   double mTime = 0, mUnscaledTime = 0, mFixedAccumulator = 0;
   int mFrameCount = 0;
   bool mInFrame = false;
-  int mStage = 0;  // step of the frame being run, for scene-load timing
+  FrameStep mStep = FrameStep::BetweenFrames;  // for scene-load timing
 
   // application
   int mTargetFrameRate = -1;

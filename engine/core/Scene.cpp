@@ -25,7 +25,7 @@ AsyncOperationPtr SceneManager::LoadSceneAsync(const std::string& name, LoadScen
   }
   auto op = std::make_shared<AsyncOperation>();
   // Asked after the scene-load step of a frame: it finishes in the next frame.
-  int finishFrame = rt.mInFrame && rt.mStage >= 8 ? rt.mFrameCount + 1 : (rt.mInFrame ? rt.mFrameCount : rt.mFrameCount + 1);
+  int finishFrame = rt.mInFrame && rt.mStep >= FrameStep::SceneLoads ? rt.mFrameCount + 1 : (rt.mInFrame ? rt.mFrameCount : rt.mFrameCount + 1);
   rt.mPendingLoads.push_back({name, mode, std::move(builder), op, finishFrame});
   return op;
 }

@@ -16,6 +16,7 @@
 
 #include "engine/core/FieldDef.h"
 #include "engine/core/Format.h"
+#include "engine/core/FrameHook.h"
 #include "engine/core/MessageArg.h"
 #include "engine/core/Object.h"
 
@@ -51,15 +52,6 @@ struct MessageInfo {
 };
 
 enum class TypeKind { Plain, Component, Asset };
-
-// Per-frame hooks a component type overrides; the frame loop calls only those.
-enum HookBits : unsigned {
-  kHookUpdate = 1u << 0,
-  kHookLateUpdate = 1u << 1,
-  kHookFixedUpdate = 1u << 2,
-  kHookPostRender = 1u << 3,
-  kHookAll = 0xFu,
-};
 
 struct TypeInfo {
   std::string name;      // simple class name ("AssetBundleManager")
@@ -207,22 +199,12 @@ const TypeInfo& RegisterBuilt(TypeInfo info);
 TypeKind KindOf(const TypeInfo* base);
 template <class A>
 A ArgAs(const MessageArg& arg);
-// A member found by name lookup in T has T's own class type only when some class
-// below the component base declares it, which tells an override from the default.
-template <class T, class M>
-constexpr bool Declared(M) {
-  return !std::is_same_v<M, void (Component::*)()>;
-}
-template <class T>
-unsigned HookMask() {
-  unsigned m = 0;
-  if (Declared<T>(&T::Update)) m |= kHookUpdate;
-  if (Declared<T>(&T::LateUpdate)) m |= kHookLateUpdate;
-  if (Declared<T>(&T::FixedUpdate)) m |= kHookFixedUpdate;
-  if (Declared<T>(&T::OnPostRender)) m |= kHookPostRender;
-  return m;
-}
 }  // namespace detail
+
+// The per-frame hooks component type T declares, as bits; defined beside the hook table
+// in Component.h.
+template <class T>
+constexpr unsigned DeclaredFrameHooks();
 
 template <class T>
 class TypeBuilder {
@@ -241,8 +223,8 @@ class TypeBuilder {
     if constexpr (std::is_default_constructible_v<T> && !std::is_abstract_v<T>) {
       mInfo.create = [] { return std::unique_ptr<Object>(new T()); };
     }
-    if constexpr (requires { &T::Update; &T::LateUpdate; &T::FixedUpdate; &T::OnPostRender; }) {
-      mInfo.hooks = detail::HookMask<T>();
+    if constexpr (std::is_base_of_v<Component, T>) {
+      mInfo.hooks = DeclaredFrameHooks<T>();
     }
   }
 

@@ -1,6 +1,6 @@
 #include "framework/core/LocalClock.h"
 
-LocalClock::TimePoint LocalClock::Now() { return NowSlot ? NowSlot() : std::chrono::system_clock::now(); }
+LocalClock::TimePoint LocalClock::Now() { return NowForTests ? NowForTests() : std::chrono::system_clock::now(); }
 
 std::tm LocalClock::ToLocal(TimePoint time) {
   std::time_t t = std::chrono::system_clock::to_time_t(time);

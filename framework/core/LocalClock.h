@@ -1,5 +1,5 @@
 #pragma once
-// The wall clock in local time, with a slot that fixes "now" (tests, replays).
+// The wall clock in local time; tests may fix "now".
 #include <chrono>
 #include <ctime>
 #include <functional>
@@ -10,8 +10,8 @@ class LocalClock {
  public:
   using TimePoint = std::chrono::system_clock::time_point;
 
-  // When set, answers "now" instead of the system clock; for the run that set it.
-  static inline Engine::PerRun<std::function<TimePoint()>> NowSlot;
+  // Test seam: when set, answers "now" instead of the system clock; for the run that set it.
+  static inline Engine::PerRun<std::function<TimePoint()>> NowForTests;
 
   static TimePoint Now();
   // Calendar fields of a time in the local time zone.

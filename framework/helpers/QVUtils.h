@@ -404,8 +404,8 @@ class QVUtils {
     // Whatever arrived; empty after a failed transfer.
     virtual std::vector<uint8_t> Bytes() const = 0;
   };
-  // Begins the fetch behind URL reads; while empty, the engine's web request serves.
-  static inline Engine::PerRun<std::function<std::shared_ptr<WebFetch>(const std::string& url)>> WebFetchSlot;
+  // Test seam: begins the fetch behind URL reads; while empty, the engine's web request serves.
+  static inline Engine::PerRun<std::function<std::shared_ptr<WebFetch>(const std::string& url)>> WebFetchForTests;
   // How long the blocking URL read waits, in seconds of real time.
   static inline Engine::PerRun<double> UrlReadTimeoutSeconds{10.0};
 

@@ -109,12 +109,12 @@ class EngineWebFetch : public QVUtils::WebFetch {
 };
 
 std::shared_ptr<QVUtils::WebFetch> StartFetch(const std::string& url) {
-  if (!QVUtils::WebFetchSlot && !Engine::Runtime::Exists()) {
+  if (!QVUtils::WebFetchForTests && !Engine::Runtime::Exists()) {
     Log::Error("No web fetch could be started without an engine runtime: " + url);
     return nullptr;
   }
   std::shared_ptr<QVUtils::WebFetch> fetch =
-      QVUtils::WebFetchSlot ? QVUtils::WebFetchSlot(url) : std::make_shared<EngineWebFetch>(url);
+      QVUtils::WebFetchForTests ? QVUtils::WebFetchForTests(url) : std::make_shared<EngineWebFetch>(url);
   if (!fetch) Log::Error("No web fetch could be started to read: " + url);
   return fetch;
 }

@@ -52,7 +52,7 @@ class BackgroundResManagerTest : public CatalogueFixture {
     FixClock();
   }
   void TearDown() override {
-    LocalClock::NowSlot = nullptr;
+    LocalClock::NowForTests = nullptr;
     mServer.reset();
     CatalogueFixture::TearDown();
     mLua.reset();
@@ -66,7 +66,7 @@ class BackgroundResManagerTest : public CatalogueFixture {
     FixClock();  // a test clock lasts one run
   }
   static void FixClock() {
-    LocalClock::NowSlot = [] { return LocalClock::FromLocal(2024, 3, 5, 6, 7, 8); };
+    LocalClock::NowForTests = [] { return LocalClock::FromLocal(2024, 3, 5, 6, 7, 8); };
   }
 
   static BackgroundResManager& Manager() { return *BackgroundResManager::Instance(); }
@@ -113,8 +113,8 @@ class BackgroundResManagerTest : public CatalogueFixture {
 
   // A catalogue naming a hot-fix package, accepted as the app accepts one.
   void AcceptCatalogue(const std::string& url, const std::string& luaCmd) {
-    MainApp::SummaryModel::AddHotfixTaskSlot = BackgroundResManager::AddTask;
-    MainApp::SummaryModel::RunHotfixTasksSlot = BackgroundResManager::Run;
+    MainApp::SummaryModel::AddHotfixTaskForTests = nullptr;
+    MainApp::SummaryModel::RunHotfixTasksForTests = nullptr;
     nlohmann::json catalogue = {{"appver", "1"}, {"mainapp", {{"version", 5}}},
                                 {"hotfixInfo", {{"url", url}, {"luaCmd", luaCmd}}}};
     Ship("summary_en.json", catalogue.dump());

@@ -26,8 +26,9 @@ class CatalogueFixture : public ContentFixture {
     ContentFixture::SetUp();
     Engine::Network::SetInternetReachability(Engine::NetworkReachability::ReachableViaLocalAreaNetwork);
     AnswerPlugin("1.2.3", "arbo store");
-    MainApp::SummaryModel::AddHotfixTaskSlot = nullptr;
-    MainApp::SummaryModel::RunHotfixTasksSlot = nullptr;
+    // The catalogue's own tests leave the background hot-fix tasks alone.
+    MainApp::SummaryModel::AddHotfixTaskForTests = [](const std::string&, const std::string&) {};
+    MainApp::SummaryModel::RunHotfixTasksForTests = [] {};
   }
   void TearDown() override {
     if (HasFailure())

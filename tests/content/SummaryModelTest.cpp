@@ -98,8 +98,8 @@ TEST_F(SummaryModelTest, TheLanguageOfTheSettingsAssetPicksTheQueryTheKeyAndTheS
 TEST_F(SummaryModelTest, AnAcceptedServerAnswerIsStoredAndQueuesItsHotFix) {
   std::vector<std::pair<std::string, std::string>> tasks;
   int runs = 0;
-  SummaryModel::AddHotfixTaskSlot = [&](const std::string& url, const std::string& cmd) { tasks.emplace_back(url, cmd); };
-  SummaryModel::RunHotfixTasksSlot = [&] { ++runs; };
+  SummaryModel::AddHotfixTaskForTests = [&](const std::string& url, const std::string& cmd) { tasks.emplace_back(url, cmd); };
+  SummaryModel::RunHotfixTasksForTests = [&] { ++runs; };
   const std::string answer = Catalogue("hot", R"j(, "hotfixInfo": {"url": "http://h/p/fix.zip", "luaCmd": "Fix()"})j");
   mServer.Answer("/prod/summary", 200, answer);
   LoadCatalogue();
@@ -125,7 +125,7 @@ TEST_F(SummaryModelTest, CodeFieldsCountOnlyFromASourceTheCodeRuleTakes) {
   const std::string coded = Catalogue("coded", R"j(, "hotfixInfo": {"url": "https://h/p/fix.zip", "luaCmd": "Fix()"},
     "gameconfig": {"game001": {"version": 3, "ab_urlprefix": "https://cdn/"}})j");
   std::vector<std::string> commands;
-  SummaryModel::AddHotfixTaskSlot = [&](const std::string&, const std::string& cmd) { commands.push_back(cmd); };
+  SummaryModel::AddHotfixTaskForTests = [&](const std::string&, const std::string& cmd) { commands.push_back(cmd); };
   auto contentServer = [] {
     const std::shared_ptr<MainApp::AppResInfo>* game = SummaryModel::Instance->gameconfig->Find("game001");
     return game && *game ? (*game)->ab_urlprefix.value_or("(none)") : "(no game)";

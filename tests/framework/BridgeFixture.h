@@ -49,7 +49,7 @@ class UtcClockFixture : public BridgeFixture {
     tzset();
   }
   static void FixNow(LocalClock::TimePoint now) {
-    LocalClock::NowSlot = [now] { return now; };
+    LocalClock::NowForTests = [now] { return now; };
   }
 };
 

@@ -150,7 +150,7 @@ TEST_F(QVUtilsDeviceTest, CommonNotificationsFollowTheTimeOfDay) {
     mPlugin->ClearCalls();
     auto now = LocalClock::FromLocal(2024, 6, 12, c.hour, c.minute, 0) +
                std::chrono::duration_cast<std::chrono::system_clock::duration>(std::chrono::duration<double>(c.second));
-    LocalClock::NowSlot = [now] { return now; };
+    LocalClock::NowForTests = [now] { return now; };
     QVUtils::AddCommonLocalNotifications("morrow", "d357", "d468");
     std::vector<std::string> expected;
     for (size_t i = 0; i < c.waits.size(); ++i)

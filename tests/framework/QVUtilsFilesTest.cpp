@@ -48,7 +48,7 @@ class QVUtilsFilesTest : public ArboTest::BridgeFixture {
     return Engine::GameObject::Create("host")->AddComponent<Engine::MonoBehaviour>();
   }
   void ServeUrls(std::shared_ptr<FakeFetch> fetch) {
-    QVUtils::WebFetchSlot = [this, fetch](const std::string& url) {
+    QVUtils::WebFetchForTests = [this, fetch](const std::string& url) {
       mFetched.push_back(url);
       return fetch;
     };
@@ -395,10 +395,10 @@ TEST_F(QVUtilsFilesTest, AvailableSpaceIsThePluginsFigure) {
 }
 
 TEST_F(QVUtilsFilesTest, DateStringsAreFourteenAndEightDigits) {
-  LocalClock::NowSlot = [] { return LocalClock::FromLocal(2019, 3, 2, 4, 5, 6); };
+  LocalClock::NowForTests = [] { return LocalClock::FromLocal(2019, 3, 2, 4, 5, 6); };
   EXPECT_EQ(QVUtils::GetSystemYMDHMS(), "20190302040506");
   EXPECT_EQ(QVUtils::GetSystemYMD(), "20190302");
-  LocalClock::NowSlot = [] { return LocalClock::FromLocal(2024, 12, 31, 23, 59, 58); };
+  LocalClock::NowForTests = [] { return LocalClock::FromLocal(2024, 12, 31, 23, 59, 58); };
   EXPECT_EQ(QVUtils::GetSystemYMDHMS(), "20241231235958");
 }
 
