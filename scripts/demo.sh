@@ -57,6 +57,7 @@ pack_game() {
 }
 pack_game demo/game-src "$VERSION"
 
+: >"$WORK/serve.out"  # made here: the server's own redirect may come after the first read
 "$ARBO" serve "$WORK/served" --port 0 >"$WORK/serve.out" 2>"$WORK/serve.err" &
 SERVER_PID=$!
 URL=""
