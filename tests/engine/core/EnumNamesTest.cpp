@@ -8,28 +8,7 @@
 
 #include "engine/core/Scene.h"
 #include "engine/core/SystemLanguage.h"
-
-namespace Demo {
-
-// Gaps and a negative value, as the system's codes have.
-enum class Code : int32_t { Missing = -1, None = 0, TimeOut = 2, InvalidURL = 1001 };
-constexpr auto EnumNamesOf(Code) {
-  using enum Code;
-  return Engine::EnumTable<Code>(
-      {{Missing, "Missing"}, {None, "None"}, {TimeOut, "TimeOut"}, {InvalidURL, "InvalidURL"}});
-}
-
-// An enum inside a class finds its table as a friend of the class.
-class Downloader {
- public:
-  enum class State : uint8_t { Idle, Running, Done };
-  friend constexpr auto EnumNamesOf(State) {
-    using enum State;
-    return Engine::EnumTable<State>({{Idle, "Idle"}, {Running, "Running"}, {Done, "Done"}});
-  }
-};
-
-}  // namespace Demo
+#include "tests/support/SampleEnums.h"
 
 namespace {
 

@@ -9,28 +9,8 @@
 #include "engine/core/EnumNames.h"
 #include "engine/lua/ClassBinder.h"
 #include "engine/lua/LuaEnv.h"
+#include "tests/support/SampleEnums.h"
 #include "tests/support/TestEngine.h"
-
-namespace Demo {
-
-enum class Code : int32_t { Missing = -1, None = 0, TimeOut = 2, InvalidURL = 1001 };
-constexpr auto EnumNamesOf(Code) {
-  using enum Code;
-  return Engine::EnumTable<Code>(
-      {{Missing, "Missing"}, {None, "None"}, {TimeOut, "TimeOut"}, {InvalidURL, "InvalidURL"}});
-}
-
-class Downloader {
- public:
-  enum class State { Idle, Running, Done };
-  friend constexpr auto EnumNamesOf(State) {
-    using enum State;
-    return Engine::EnumTable<State>({{Idle, "Idle"}, {Running, "Running"}, {Done, "Done"}});
-  }
-  State state = State::Idle;
-};
-
-}  // namespace Demo
 
 namespace {
 
