@@ -113,29 +113,29 @@ volatile std::sig_atomic_t gStop = 0;
 void OnSignal(int) { gStop = 1; }
 }  // namespace
 
+Command ServeCommand(int* port) {
+  return Command{"serve", "DIR", "Serves DIR over HTTP on 127.0.0.1 until interrupted; prints its base URL first.",
+                 {{"--port", ArgKind::Port, "N", "a port from 0 to 65535", "listen on port N (0, the default: a free one)",
+                   [port](const std::string&, double n, std::string&) {
+                     if (port) *port = static_cast<int>(n);
+                     return true;
+                   }}},
+                 ""};
+}
+
 int RunServe(const std::vector<std::string>& args, std::string& error) {
-  std::string folder;
+  std::vector<std::string> folders;
   int port = 0;
-  for (size_t i = 0; i < args.size(); ++i) {
-    if (args[i] == "--port" && i + 1 < args.size()) {
-      char* end = nullptr;
-      const long value = std::strtol(args[++i].c_str(), &end, 10);
-      if (!end || *end || value < 0 || value > 65535) {
-        error = "bad port " + args[i];
-        return 2;
-      }
-      port = static_cast<int>(value);
-    } else if (folder.empty() && args[i].rfind("--", 0) != 0) {
-      folder = args[i];
-    } else {
-      error = "unknown argument " + args[i];
-      return 2;
-    }
-  }
-  if (folder.empty()) {
+  if (!ParseFlags(ServeCommand(&port), args, folders, error)) return 2;
+  if (folders.empty()) {
     error = "no folder to serve";
     return 2;
   }
+  if (folders.size() > 1) {
+    error = "unknown argument " + folders[1];
+    return 2;
+  }
+  const std::string& folder = folders[0];
   FolderServer server(folder);
   if (!server.Start(port, error)) {
     std::fprintf(stderr, "arbo serve: %s\n", error.c_str());

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "app/CommandLine.h"
+
 namespace Arbo {
 
 class FolderServer {
@@ -30,6 +32,8 @@ class FolderServer {
 
 // "arbo serve DIR [--port N]": serves until SIGINT or SIGTERM; prints the base URL
 // on the first line of standard output. Answers the exit code (2: bad arguments).
+// Its flags; --port's value goes to port when port is given.
+Command ServeCommand(int* port = nullptr);
 int RunServe(const std::vector<std::string>& args, std::string& error);
 
 }  // namespace Arbo

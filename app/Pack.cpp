@@ -7,23 +7,20 @@
 
 namespace Arbo {
 
+Command PackCommand(std::string* list) {
+  return Command{"pack", "SRC OUT", "Packs the content tree SRC into the content folder OUT.",
+                 {{"--list", ArgKind::Text, "FILE", "a file", "the packing list (SRC/pack.json by default)",
+                   [list](const std::string& v, double, std::string&) {
+                     if (list) *list = v;
+                     return true;
+                   }}},
+                 ""};
+}
+
 int RunPack(const std::vector<std::string>& args, std::string& error) {
   std::vector<std::string> folders;
   std::string list;
-  for (size_t i = 0; i < args.size(); ++i) {
-    if (args[i] == "--list") {
-      if (i + 1 == args.size()) {
-        error = "--list needs a file";
-        return 2;
-      }
-      list = args[++i];
-    } else if (!args[i].empty() && args[i][0] == '-') {
-      error = "unknown option " + args[i];
-      return 2;
-    } else {
-      folders.push_back(args[i]);
-    }
-  }
+  if (!ParseFlags(PackCommand(&list), args, folders, error)) return 2;
   if (folders.size() != 2) {
     error = "expected SRC and OUT";
     return 2;

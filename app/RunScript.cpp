@@ -1,5 +1,6 @@
 #include "app/RunScript.h"
 
+#include <cmath>
 #include <map>
 #include <sstream>
 
@@ -55,13 +56,18 @@ bool ParseScriptLine(const std::string& line, ScriptEvent& out, std::string& err
         error = kind + " needs a value";
         return false;
       }
+      if (out.kind == ScriptEvent::Kind::Focus && out.text != "true" && out.text != "false") {
+        error = "focus needs true or false, not '" + out.text + "'";
+        return false;
+      }
       break;
     case ScriptEvent::Kind::Tap:
     case ScriptEvent::Kind::Click: {
       std::string x, y;
       in >> x >> y;
       double px = 0, py = 0;
-      if (!Engine::Format::TryParseDouble(x, px) || !Engine::Format::TryParseDouble(y, py)) {
+      if (!Engine::Format::TryParseDouble(x, px) || !Engine::Format::TryParseDouble(y, py) || !std::isfinite(px) ||
+          !std::isfinite(py)) {
         error = kind + " needs a position X Y";
         return false;
       }
@@ -71,6 +77,14 @@ bool ParseScriptLine(const std::string& line, ScriptEvent& out, std::string& err
     }
     default:
       break;
+  }
+  // Only native and message events end in free text; a word more elsewhere is a typo.
+  if (out.kind != ScriptEvent::Kind::Native && out.kind != ScriptEvent::Kind::Message) {
+    const std::string extra = Rest(in);
+    if (!extra.empty()) {
+      error = kind + " takes nothing more, not '" + extra + "'";
+      return false;
+    }
   }
   return true;
 }

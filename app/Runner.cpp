@@ -71,76 +71,80 @@ Runner::~Runner() {
   if (mLogSubscription) Engine::Log::Unsubscribe(mLogSubscription);
 }
 
-bool Runner::ParseArgs(const std::vector<std::string>& args, RunOptions& out, std::string& error) {
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    auto next = [&](std::string& v) {
-      if (i + 1 >= args.size()) {
-        error = a + " needs a value";
-        return false;
-      }
-      v = args[++i];
+Command Runner::CommandSpec(RunOptions& out) {
+  auto text = [](std::string& into) {
+    return [&into](const std::string& v, double, std::string&) {
+      into = v;
       return true;
     };
-    std::string v;
-    if (a == "--data") {
-      if (!next(out.dataDir)) return false;
-    } else if (a == "--frames") {
-      if (!next(v) || !Engine::Format::TryParseInt(v, out.maxFrames) || out.maxFrames < 0) {
-        if (error.empty()) error = "--frames needs a count";
-        return false;
-      }
-    } else if (a == "--seconds") {
-      if (!next(v) || !Engine::Format::TryParseDouble(v, out.maxSeconds) || out.maxSeconds < 0) {
-        if (error.empty()) error = "--seconds needs a number";
-        return false;
-      }
-    } else if (a == "--server") {
-      if (!next(v)) return false;
-      out.server = ServerBase(v);
-      if (out.server.empty()) {
-        error = "--server needs an http:// or https:// address, got '" + v + "'";
-        return false;
-      }
-    } else if (a == "--realtime") {
-      out.realtime = true;
-    } else if (a == "--quiet") {
-      out.quiet = true;
-    } else if (a == "--script") {
-      if (!next(v)) return false;
-      if (!fs::is_regular_file(v)) {
-        error = "script file not found: " + v;
-        return false;
-      }
-      std::string why;
-      if (!ParseScript(ReadText(v), out.events, why)) {
-        error = v + ": " + why;
-        return false;
-      }
-    } else if (a == "--at") {
-      // --at "FRAME EVENT ..." : one script line on the command line
-      if (!next(v)) return false;
-      ScriptEvent e;
-      std::string why;
-      if (!ParseScriptLine(v, e, why)) {
-        error = "--at '" + v + "': " + why;
-        return false;
-      }
-      out.events.push_back(e);
-    } else if (!a.empty() && a[0] == '-') {
-      error = "unknown option " + a;
-      return false;
-    } else if (out.appDir.empty()) {
-      out.appDir = a;
-    } else {
-      error = "unexpected argument " + a;
-      return false;
-    }
-  }
-  if (out.appDir.empty()) {
+  };
+  auto on = [](bool& into) {
+    return [&into](const std::string&, double, std::string&) { return into = true; };
+  };
+  return Command{
+      "run", "APPDIR", "Runs the app in APPDIR headless until it quits or a limit is reached.",
+      {
+          {"--data", ArgKind::Text, "DIR", "a folder", "the data folder (APPDIR/.arbo-data by default)", text(out.dataDir)},
+          {"--frames", ArgKind::Count, "N", "a count", "stop after N frames",
+           [&out](const std::string&, double n, std::string&) {
+             out.maxFrames = static_cast<int>(n);
+             return true;
+           }},
+          {"--seconds", ArgKind::Number, "S", "a number", "stop after S seconds of virtual time (or of wall-clock time while Lua runs)",
+           [&out](const std::string&, double n, std::string&) {
+             out.maxSeconds = n;
+             return true;
+           }},
+          {"--realtime", ArgKind::None, "", "", "pace frames on the wall clock", on(out.realtime)},
+          {"--quiet", ArgKind::None, "", "", "do not print the log", on(out.quiet)},
+          {"--script", ArgKind::Text, "FILE", "a file", "apply the run script FILE (one event a line)",
+           [&out](const std::string& v, double, std::string& error) {
+             if (!fs::is_regular_file(v)) {
+               error = "script file not found: " + v;
+               return false;
+             }
+             std::string why;
+             if (!ParseScript(ReadText(v), out.events, why)) {
+               error = v + ": " + why;
+               return false;
+             }
+             return true;
+           }},
+          {"--at", ArgKind::Text, "\"FRAME EVENT ...\"", "an event", "apply one event, as a run script's line",
+           [&out](const std::string& v, double, std::string& error) {
+             ScriptEvent e;
+             std::string why;
+             if (!ParseScriptLine(v, e, why)) {
+               error = "--at '" + v + "': " + why;
+               return false;
+             }
+             out.events.push_back(e);
+             return true;
+           }},
+          {"--server", ArgKind::Text, "URL", "an address",
+           "ask the catalogue at URL/summary?p=... (as \"arbo serve\" prints it) in place of the app's own server",
+           [&out](const std::string& v, double, std::string& error) {
+             out.server = ServerBase(v);
+             if (out.server.empty()) error = "--server needs an http:// or https:// address, got '" + v + "'";
+             return !out.server.empty();
+           }},
+      },
+      "events: native TEXT | message OBJECT METHOD [ARG] | key CODE|escape|menu | background |\n"
+      "        foreground | focus true|false | quit | tap X Y | click X Y\n"};
+}
+
+bool Runner::ParseArgs(const std::vector<std::string>& args, RunOptions& out, std::string& error) {
+  std::vector<std::string> operands;
+  if (!ParseFlags(CommandSpec(out), args, operands, error)) return false;
+  if (operands.empty()) {
     error = "missing APPDIR";
     return false;
   }
+  if (operands.size() > 1) {
+    error = "unexpected argument " + operands[1];
+    return false;
+  }
+  out.appDir = operands[0];
   return true;
 }
 
@@ -180,6 +184,32 @@ bool ReadLimits(const nlohmann::json& settings, const std::string& file, std::st
   return true;
 }
 
+// app.json's members and the kind each must be; "limits" has its own reader.
+bool CheckSettings(const nlohmann::json& settings, const std::string& file, std::string& error) {
+  if (!settings.is_object()) {
+    error = file + " must hold a JSON object";
+    return false;
+  }
+  struct Member {
+    const char* name;
+    bool (nlohmann::json::*is)() const noexcept;
+    const char* kind;
+  };
+  static const Member members[] = {
+      {"firstScene", &nlohmann::json::is_string, "text"}, {"version", &nlohmann::json::is_string, "text"},
+      {"identifier", &nlohmann::json::is_string, "text"}, {"plugin", &nlohmann::json::is_string, "text"},
+      {"debugBuild", &nlohmann::json::is_boolean, "true or false"},
+  };
+  for (const Member& m : members) {
+    auto it = settings.find(m.name);
+    if (it != settings.end() && !((*it).*m.is)()) {
+      error = file + ": \"" + m.name + "\" must be " + m.kind + ", not " + it->dump();
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 bool Runner::Boot(std::string& error) {
@@ -189,21 +219,30 @@ bool Runner::Boot(std::string& error) {
     return false;
   }
   fs::path settingsFile = app / "app.json";
-  nlohmann::json settings = nlohmann::json::object();
-  if (fs::exists(settingsFile)) {
-    try {
-      settings = nlohmann::json::parse(ReadText(settingsFile));
-    } catch (const std::exception& e) {
-      error = settingsFile.string() + " is not valid JSON: " + e.what();
-      return false;
-    }
+  if (!fs::is_regular_file(settingsFile)) {
+    error = settingsFile.string() + " not found";
+    return false;
   }
+  nlohmann::json settings;
+  try {
+    settings = nlohmann::json::parse(ReadText(settingsFile));
+  } catch (const std::exception& e) {
+    error = settingsFile.string() + " is not valid JSON: " + e.what();
+    return false;
+  }
+  if (!CheckSettings(settings, settingsFile.string(), error)) return false;
   std::string firstScene = settings.value("firstScene", "");
   if (firstScene.empty()) {
     error = settingsFile.string() + " names no \"firstScene\"";
     return false;
   }
   std::string dataDir = mOptions.dataDir.empty() ? (app / ".arbo-data").string() : mOptions.dataDir;
+  std::error_code ec;
+  fs::create_directories(dataDir, ec);
+  if (!fs::is_directory(dataDir)) {
+    error = "cannot create the data folder " + dataDir + (ec ? ": " + ec.message() : "");
+    return false;
+  }
 
   if (!mOptions.quiet) {
     mLogSubscription = Engine::Log::Subscribe([](const Engine::LogEntry& e) {
@@ -220,7 +259,19 @@ bool Runner::Boot(std::string& error) {
   Engine::Application::SetDebugBuild(settings.value("debugBuild", false));
   Engine::Input::Install();
   Engine::Resources::InstallSceneSource();
+  // The table's loader logs its faults and goes on; a run refuses them instead.
+  std::string pluginError;
+  const int pluginWatch = Engine::Log::Subscribe([&pluginError](const Engine::LogEntry& e) {
+    if (e.level == Engine::LogLevel::Error && pluginError.empty() && e.message.rfind("Simulated plug-in table ", 0) == 0)
+      pluginError = e.message;
+  });
   Engine::NativeBridge::SetPlugin(Engine::SimulatedPlugin::LoadFile((app / settings.value("plugin", "plugin.json")).string()));
+  Engine::Log::Unsubscribe(pluginWatch);
+  if (!pluginError.empty()) {
+    // The loader's own ending ("; ignored") is not what happens here.
+    error = pluginError.substr(0, pluginError.rfind("; "));
+    return false;
+  }
   WireApp();
   if (!mOptions.server.empty()) {
     // Both servers, so that a debug build asks the same one.

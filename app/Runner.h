@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/CommandLine.h"
 #include "app/RunScript.h"
 
 namespace Engine {
@@ -44,6 +45,8 @@ class Runner {
 
   // Parses "arbo run" arguments (after "run"); false with a message on a bad one.
   static bool ParseArgs(const std::vector<std::string>& args, RunOptions& out, std::string& error);
+  // "arbo run"'s flags, their setters filling out.
+  static Command CommandSpec(RunOptions& out);
 
  private:
   bool Boot(std::string& error);
