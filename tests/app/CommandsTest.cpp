@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -179,6 +180,20 @@ TEST_F(CommandsTest, BadAppInputNamesTheFileAndTheMemberAndExitsWithTwo) {
   EXPECT_EQ(Count(RunCli(Expand({"run", "@numbered@", "--quiet"})).err, "usage:"), 0u);
   // A bad app.json stops the start before anything is written.
   EXPECT_FALSE(fs::exists(mRoot / "numbered/.arbo-data"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CommandsReadmeTest, TheReadmeShowsEachCommandsUsageLineAsHelpPrintsIt) {
+  std::ifstream in(ArboTest::SourceDir() / "README.md");
+  const std::string readme((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  for (const char* command : {"run", "pack", "serve"}) {
+    const std::string help = RunCli({command, "--help"}).out;
+    const std::string usage = help.substr(0, help.find('\n') + 1);
+    EXPECT_NE(readme.find(usage), std::string::npos) << usage;
+  }
 }
 
 }  // namespace
