@@ -9,6 +9,7 @@ void OpenEngineExports(LuaEnv& env) {
       &BindDebugLua,   &BindTimeLua,       &BindApplicationLua,
       &BindTextAssetLua, &BindGameObjectTemplateLua, &BindAsyncOperationLua, &BindLoadSceneModeLua,
       &BindLuaEnvLua,  &BindAssetBundleLua, &BindAssetBundleManifestLua, &BindWebRequestLua,
+      &BindPlayerPrefsLua,
   };
   for (auto bind : kBinders) bind(env);
 }

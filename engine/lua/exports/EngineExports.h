@@ -32,6 +32,7 @@ void BindLuaEnvLua(LuaEnv& env);              // CS.Engine.LuaEnv (a weak handle
 void BindAssetBundleLua(LuaEnv& env);         // CS.Engine.AssetBundle, CS.Engine.AssetBundleRequest
 void BindAssetBundleManifestLua(LuaEnv& env); // CS.Engine.AssetBundleManifest, CS.Engine.Hash128
 void BindWebRequestLua(LuaEnv& env);          // CS.Engine.WebRequest
+void BindPlayerPrefsLua(LuaEnv& env);         // CS.Engine.PlayerPrefs
 
 // A scene-load mode read from Lua (a number): only the engine's two modes are
 // loads; any other raises "a LoadSceneMode expected (Single 0, Additive 1), got <n>".
