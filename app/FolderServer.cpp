@@ -8,11 +8,12 @@
 #include <csignal>
 #include <cstdio>
 #include <ctime>
-#include <optional>
 #include <filesystem>
+#include <mutex>
 #include <thread>
 
 #include "engine/core/Format.h"
+#include "engine/core/Log.h"
 #include "engine/net/HttpDate.h"
 #include "framework/files/AppSandbox.h"
 
@@ -21,6 +22,9 @@ namespace fs = std::filesystem;
 namespace Arbo {
 namespace {
 
+// Body bytes the current worker's content provider has sent; the provider and the
+// logger run on the worker that answers the request.
+thread_local size_t tProvidedBytes = 0;
 
 // An open file shared by the response's provider calls; closed with the last one.
 struct OpenFile {
@@ -37,14 +41,30 @@ struct FolderServer::Impl {
   httplib::Server server;
   std::thread thread;
   int port = 0;
+  std::mutex logLock;
+  std::function<void(const std::string&)> log;
+
+  void LogRequest(const httplib::Request& req, const httplib::Response& res) {
+    const size_t bytes = req.method == "HEAD" ? 0 : res.body.size() + tProvidedBytes;
+    tProvidedBytes = 0;
+    if (!log) return;
+    const std::string line = req.method + " " + Engine::Log::Quote(req.path) + " " + Engine::Format::Int(res.status) +
+                             " " + Engine::Format::UInt(bytes);
+    std::lock_guard<std::mutex> hold(logLock);
+    log(line);
+  }
 
   void Serve(const httplib::Request& req, httplib::Response& res) {
+    tProvidedBytes = 0;
     const std::string relative = req.path.empty() ? std::string() : req.path.substr(1);
     const std::string file = (fs::path(root) / relative).string();
     auto open = std::make_shared<OpenFile>();
     struct stat st {};
+    // Opening a FIFO or a device could block the worker, so only a regular file is
+    // opened, without blocking in case it was swapped since, and checked again.
     if (relative.find("..") != std::string::npos || !AppSandbox::IsStrictlyInside(file, root) ||
-        (open->fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC)) < 0 || ::fstat(open->fd, &st) != 0 ||
+        ::stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
+        (open->fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)) < 0 || ::fstat(open->fd, &st) != 0 ||
         !S_ISREG(st.st_mode)) {
       res.status = 404;
       res.set_content("Not Found", "text/plain");
@@ -62,7 +82,9 @@ struct FolderServer::Impl {
         [open](size_t offset, size_t length, httplib::DataSink& sink) {
           char buffer[64 * 1024];
           const ssize_t n = ::pread(open->fd, buffer, std::min(length, sizeof buffer), static_cast<off_t>(offset));
-          return n > 0 && sink.write(buffer, static_cast<size_t>(n));
+          if (n <= 0 || !sink.write(buffer, static_cast<size_t>(n))) return false;
+          tProvidedBytes += static_cast<size_t>(n);
+          return true;
         });
   }
 };
@@ -78,7 +100,18 @@ FolderServer::FolderServer(std::string root) : mImpl(std::make_unique<Impl>()) {
     setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
   });
   mImpl->server.Get(".*", [this](const httplib::Request& req, httplib::Response& res) { mImpl->Serve(req, res); });
+  mImpl->server.set_logger([this](const httplib::Request& req, const httplib::Response& res) { mImpl->LogRequest(req, res); });
+  SetTimeouts({});
 }
+
+void FolderServer::SetTimeouts(const Timeouts& timeouts) {
+  mImpl->server.set_read_timeout(timeouts.read);
+  mImpl->server.set_write_timeout(timeouts.write);
+  mImpl->server.set_keep_alive_timeout(timeouts.keepAlive.count());
+  mImpl->server.set_keep_alive_max_count(timeouts.keepAliveRequests);
+}
+
+void FolderServer::SetRequestLog(std::function<void(const std::string& line)> sink) { mImpl->log = std::move(sink); }
 
 FolderServer::~FolderServer() { Stop(); }
 
@@ -136,7 +169,17 @@ int RunServe(const std::vector<std::string>& args, std::string& error) {
     return 2;
   }
   const std::string& folder = folders[0];
+  // One write per line, so lines from workers never mix; held until the base URL
+  // is out, so that it stays the first line even when a request comes in at once.
+  std::mutex out;
   FolderServer server(folder);
+  std::unique_lock<std::mutex> first(out);
+  server.SetRequestLog([&out](const std::string& line) {
+    const std::string whole = line + "\n";
+    std::lock_guard<std::mutex> hold(out);
+    std::fwrite(whole.data(), 1, whole.size(), stdout);
+    std::fflush(stdout);
+  });
   if (!server.Start(port, error)) {
     std::fprintf(stderr, "arbo serve: %s\n", error.c_str());
     return 1;
@@ -145,6 +188,7 @@ int RunServe(const std::vector<std::string>& args, std::string& error) {
   std::signal(SIGTERM, OnSignal);
   std::printf("http://127.0.0.1:%s/\n", Engine::Format::Int(server.port()).c_str());
   std::fflush(stdout);
+  first.unlock();
   while (!gStop) std::this_thread::sleep_for(std::chrono::milliseconds(50));
   server.Stop();
   return 0;
