@@ -14,6 +14,7 @@
 #include "engine/lua/LuaEnv.h"
 #include "engine/lua/LuaExports.h"
 #include "tests/support/LuaScratch.h"
+#include "tests/support/LuaTestEngine.h"
 #include "tests/support/TestEngine.h"
 
 namespace {
@@ -22,20 +23,7 @@ using Engine::GameObject;
 using Engine::Lua::LuaEnv;
 using Engine::Lua::LuaValue;
 
-class AssetExportsTest : public ArboTest::TestEngine {
- protected:
-  void SetUp() override {
-    TestEngine::SetUp();
-    mLua.Open("test");
-  }
-  void TearDown() override {
-    mLua.Close();
-    TestEngine::TearDown();
-  }
-  LuaValue Run(const std::string& text) { return mLua.Run(text); }
-  std::string ErrorOf(const std::string& text) { return mLua.ErrorOf(text); }
-  ArboTest::LuaScratch mLua;
-};
+class AssetExportsTest : public ArboTest::LuaTestEngine {};
 
 TEST_F(AssetExportsTest, TextAssetsGiveTheirTextAndExactBytes) {
   const std::string stored("\xEF\xBB\xBFhi\0x", 7);

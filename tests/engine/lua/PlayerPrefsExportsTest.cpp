@@ -6,6 +6,7 @@
 #include "engine/core/Runtime.h"
 #include "engine/storage/PlayerPrefs.h"
 #include "tests/support/LuaScratch.h"
+#include "tests/support/LuaTestEngine.h"
 #include "tests/support/TestEngine.h"
 
 using Engine::Lua::LuaValue;
@@ -13,19 +14,8 @@ using Engine::Lua::LuaValue;
 namespace {
 
 // CS.Engine.PlayerPrefs over the real store in the fixture's data folder.
-class PlayerPrefsExportsTest : public ArboTest::TestEngine {
+class PlayerPrefsExportsTest : public ArboTest::LuaTestEngine {
  protected:
-  void SetUp() override {
-    TestEngine::SetUp();
-    mLua.Open("test");
-  }
-  void TearDown() override {
-    mLua.Close();
-    TestEngine::TearDown();
-  }
-  LuaValue Run(const std::string& text) { return mLua.Run(text); }
-  std::string ErrorOf(const std::string& text) { return mLua.ErrorOf(text); }
-
   // Ends this runtime and its script environment and starts fresh ones, as a restart would.
   void Restart() {
     mLua.Close();
@@ -33,7 +23,6 @@ class PlayerPrefsExportsTest : public ArboTest::TestEngine {
     mRuntime = std::make_unique<Engine::Runtime>();
     mLua.Open("test");
   }
-  ArboTest::LuaScratch mLua;
 };
 
 TEST_F(PlayerPrefsExportsTest, EachTypeSetAndGet) {
