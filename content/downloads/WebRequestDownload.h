@@ -144,18 +144,8 @@ class WebRequestDownload {
   static constexpr int32_t TIMEOUT_TIME = 30000;
   // Retries of one Start after a cut or stalled body, a connection failure or a 5xx.
   static constexpr int32_t MAX_RETRIES = 3;
-  // An atomic (transfer workers read it) that a copy can put back, as a per-run value needs.
-  struct RetryDelay : std::atomic<int32_t> {
-    using std::atomic<int32_t>::atomic;
-    using std::atomic<int32_t>::operator=;
-    RetryDelay(const RetryDelay& other) : std::atomic<int32_t>(other.load()) {}
-    RetryDelay& operator=(const RetryDelay& other) {
-      store(other.load());
-      return *this;
-    }
-  };
   // The wait before the first retry; each further one waits twice as long.
-  static inline Engine::PerRun<RetryDelay> retryDelayMilliseconds{500};
+  static inline Engine::PerRun<std::atomic<int32_t>> retryDelayMilliseconds{500};  // workers read it
 
   std::chrono::steady_clock::time_point beginTime;
   std::atomic<int64_t> completedSize{0};
