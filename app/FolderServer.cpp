@@ -12,6 +12,7 @@
 #include <mutex>
 #include <thread>
 
+#include "app/BoundedServer.h"
 #include "engine/core/Format.h"
 #include "engine/core/Log.h"
 #include "engine/net/HttpDate.h"
@@ -38,7 +39,7 @@ struct OpenFile {
 
 struct FolderServer::Impl {
   std::string root;
-  httplib::Server server;
+  BoundedServer server;
   std::thread thread;
   int port = 0;
   std::mutex logLock;
@@ -109,6 +110,7 @@ void FolderServer::SetTimeouts(const Timeouts& timeouts) {
   mImpl->server.set_write_timeout(timeouts.write);
   mImpl->server.set_keep_alive_timeout(timeouts.keepAlive.count());
   mImpl->server.set_keep_alive_max_count(timeouts.keepAliveRequests);
+  mImpl->server.SetRequestDeadline(timeouts.request);
 }
 
 void FolderServer::SetRequestLog(std::function<void(const std::string& line)> sink) { mImpl->log = std::move(sink); }

@@ -28,6 +28,8 @@ class FolderServer {
     std::chrono::milliseconds write{5000};
     std::chrono::seconds keepAlive{2};
     size_t keepAliveRequests = 100;
+    // The request line and headers, whole, from their first byte.
+    std::chrono::milliseconds request{10000};
   };
   // Both before Start.
   void SetTimeouts(const Timeouts& timeouts);

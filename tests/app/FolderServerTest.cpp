@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -75,12 +76,13 @@ class FolderServerTest : public ArboTest::TestEngine {
   }
 
   // A raw connection that has sent text; reads wait at most 30 s, to catch a hang.
-  int Connect(const std::string& text) {
+  int Connect(const std::string& text) { return Connect(text, mServer->port()); }
+  static int Connect(const std::string& text, int port) {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     EXPECT_GE(fd, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<uint16_t>(mServer->port()));
+    address.sin_port = htons(static_cast<uint16_t>(port));
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     EXPECT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
     timeval wait{30, 0};
@@ -188,6 +190,41 @@ TEST_F(FolderServerTest, CutsASlowClientAfterTheReadTimeoutWhileOthersAreServed)
     EXPECT_TRUE(closed) << "still open after 30 s";
     EXPECT_EQ(answer.find("0123456789"), std::string::npos);
   }
+}
+
+TEST_F(FolderServerTest, AnswersRequestsSentTogetherOnOneConnection) {
+  bool closed = false;
+  const std::string answers = ReadToClose(Connect("GET /AssetBundle/game/pack HTTP/1.1\r\nHost: x\r\n\r\n"
+                                                  "GET /AssetBundle/game/pack HTTP/1.1\r\nHost: x\r\nRange: bytes=8-\r\n"
+                                                  "Connection: close\r\n\r\n"),
+                                          closed);
+  EXPECT_TRUE(closed);
+  EXPECT_NE(answers.find("200 OK"), std::string::npos) << answers;
+  EXPECT_NE(answers.find("206 Partial Content"), std::string::npos) << answers;
+  EXPECT_NE(answers.find("0123456789"), std::string::npos);
+}
+
+TEST_F(FolderServerTest, CutsAClientThatDripsItsRequestPastTheDeadline) {
+  // Each byte comes well within the read timeout; the whole request never does.
+  Arbo::FolderServer server(mWww.string());
+  server.SetTimeouts({std::chrono::milliseconds(1000), std::chrono::milliseconds(5000), std::chrono::seconds(1), 100,
+                      std::chrono::milliseconds(1000)});
+  std::string error;
+  ASSERT_TRUE(server.Start(0, error)) << error;
+  const int fd = Connect("GET /AssetBundle/game/pack HTTP/1.1\r\nHost: x\r\n", server.port());
+  const std::string drip = "X-Slow: " + std::string(40, 'a') + "\r\n\r\n";
+  size_t sent = 0;
+  for (; sent < drip.size(); ++sent) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    if (::send(fd, &drip[sent], 1, MSG_NOSIGNAL) != 1) break;
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, 0) > 0) break;  // the server answered or closed
+  }
+  EXPECT_LT(sent, drip.size()) << "the whole request was taken";
+  bool closed = false;
+  const std::string answer = ReadToClose(fd, closed);
+  EXPECT_TRUE(closed);
+  EXPECT_EQ(answer.find("0123456789"), std::string::npos);
 }
 
 }  // namespace
