@@ -9,7 +9,6 @@
 
 #include "content/packages/AssetBundleManager.h"
 #include "content/paths/Common.h"
-#include "engine/assets/Resources.h"
 #include "engine/core/TypeRegistry.h"
 #include "engine/storage/AppFolders.h"
 #include "luahost/ArboGameLauncher.h"
@@ -22,10 +21,12 @@ namespace {
 
 // The components that launch the main content: the launchers wait for its manager.
 bool Launches(const std::string& typeName) {
+  // Made first: a type registers itself when first asked for.
+  const Engine::TypeInfo* launchers[] = {&GameLaunch::StaticType(), &ArboGameLauncher::StaticType(),
+                                         &AssetBundleManager::StaticType()};
   const Engine::TypeInfo* type = Engine::TypeRegistry::Find(typeName);
   if (!type) return false;
-  for (const Engine::TypeInfo* launcher :
-       {&GameLaunch::StaticType(), &ArboGameLauncher::StaticType(), &AssetBundleManager::StaticType()})
+  for (const Engine::TypeInfo* launcher : launchers)
     if (type->IsA(*launcher)) return true;
   return false;
 }
@@ -79,9 +80,13 @@ fs::path ShippedFolder() {
 }  // namespace
 
 bool MainContent::Needed(const std::string& appDir, const std::string& firstScene) {
-  // Where the built-in scene source reads it; an unsafe or missing scene is the scene load's to report.
-  if (!Engine::Resources::IsSafePath(firstScene)) return false;
-  std::ifstream in(fs::path(appDir) / "Resources" / "Scenes" / (firstScene + ".scene"), std::ios::binary);
+  // Where the built-in scene source reads it; a refused or missing scene is the
+  // scene load's to report, once.
+  const fs::path file = firstScene + ".scene";
+  if (file.is_absolute() || firstScene.find('\\') != std::string::npos) return false;
+  for (const fs::path& part : file)
+    if (part == "..") return false;
+  std::ifstream in(fs::path(appDir) / "Resources" / "Scenes" / file, std::ios::binary);
   if (!in) return false;
   const nlohmann::json scene = nlohmann::json::parse(in, nullptr, false);
   if (!scene.is_object() || !scene.contains("roots") || !scene["roots"].is_array()) return false;
