@@ -16,6 +16,7 @@ namespace {
 
 int RunRun(const std::vector<std::string>& args, std::string& error, std::FILE* errors) {
   RunOptions options;
+  options.realtime = true;  // as the app runs on a device; --fast steps on the virtual clock
   if (!Runner::ParseArgs(args, options, error)) return 2;
   // As Runner::Run, but a start error goes to the caller's stream.
   Runner runner(std::move(options));

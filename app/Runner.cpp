@@ -5,11 +5,14 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <sstream>
 #include <thread>
 
 #include <nlohmann/json.hpp>
 
+#include "app/DataFolder.h"
+#include "app/MainContent.h"
 #include "app/Wiring.h"
 #include "content/catalogue/SummaryModel.h"
 #include "engine/assets/Resources.h"
@@ -81,6 +84,18 @@ Command Runner::CommandSpec(RunOptions& out) {
   auto on = [](bool& into) {
     return [&into](const std::string&, double, std::string&) { return into = true; };
   };
+  // --realtime and --fast each name the pace; one of them at most.
+  auto pace = [&out, named = std::make_shared<std::string>()](const char* name, bool realtime) {
+    return [&out, named, name, realtime](const std::string&, double, std::string& error) {
+      if (!named->empty() && *named != name) {
+        error = "--fast and --realtime exclude each other";
+        return false;
+      }
+      *named = name;
+      out.realtime = realtime;
+      return true;
+    };
+  };
   return Command{
       "run", "APPDIR", "Runs the app in APPDIR headless until it quits or a limit is reached.",
       {
@@ -90,12 +105,14 @@ Command Runner::CommandSpec(RunOptions& out) {
              out.maxFrames = static_cast<int>(n);
              return true;
            }},
-          {"--seconds", ArgKind::Number, "S", "a number", "stop after S seconds of virtual time (or of wall-clock time while Lua runs)",
+          {"--seconds", ArgKind::Number, "S", "a number", "stop after S seconds (of virtual time with --fast; Lua still running stops at S s of wall-clock time)",
            [&out](const std::string&, double n, std::string&) {
              out.maxSeconds = n;
              return true;
            }},
-          {"--realtime", ArgKind::None, "", "", "pace frames on the wall clock", on(out.realtime)},
+          {"--realtime", ArgKind::None, "", "", "pace frames on the wall clock, as on a device (the default)", pace("--realtime", true)},
+          {"--fast", ArgKind::None, "", "", "step frames back to back on the virtual clock", pace("--fast", false)},
+          {"--fresh", ArgKind::None, "", "", "start from an empty data folder (only the default one, an empty one or one marked by arbo run)", on(out.fresh)},
           {"--quiet", ArgKind::None, "", "", "do not print the log", on(out.quiet)},
           {"--script", ArgKind::Text, "FILE", "a file", "apply the run script FILE (one event a line)",
            [&out](const std::string& v, double, std::string& error) {
@@ -236,13 +253,8 @@ bool Runner::Boot(std::string& error) {
     error = settingsFile.string() + " names no \"firstScene\"";
     return false;
   }
-  std::string dataDir = mOptions.dataDir.empty() ? (app / ".arbo-data").string() : mOptions.dataDir;
-  std::error_code ec;
-  fs::create_directories(dataDir, ec);
-  if (!fs::is_directory(dataDir)) {
-    error = "cannot create the data folder " + dataDir + (ec ? ": " + ec.message() : "");
-    return false;
-  }
+  std::string dataDir;
+  if (!DataFolder::Prepare(mOptions.appDir, mOptions.dataDir, mOptions.fresh, dataDir, error)) return false;
 
   if (!mOptions.quiet) {
     mLogSubscription = Engine::Log::Subscribe([](const Engine::LogEntry& e) {
@@ -251,6 +263,7 @@ bool Runner::Boot(std::string& error) {
       std::fflush(e.level == Engine::LogLevel::Info ? stdout : stderr);
     });
   }
+  if (mOptions.fresh) Engine::Log::Info("Fresh start: the data folder " + dataDir + " was emptied");
   Engine::AppFolders::Configure(fs::absolute(app).string(), fs::absolute(dataDir).string());
   mRuntime = std::make_unique<Engine::Runtime>();
   if (!ReadLimits(settings, settingsFile.string(), error)) return false;
@@ -282,6 +295,7 @@ bool Runner::Boot(std::string& error) {
     Engine::Log::Info("Catalogue server: " + mOptions.server);
   }
 
+  if (!MainContent::Check(mOptions.appDir, firstScene, error)) return false;
   if (!Engine::SceneManager::LoadSceneAsync(firstScene)) {
     error = "first scene '" + firstScene + "' not found under " + (app / "Resources" / "Scenes").string();
     return false;

@@ -17,10 +17,11 @@ namespace Arbo {
 struct RunOptions {
   std::string appDir;
   std::string dataDir;      // empty: APPDIR/.arbo-data
+  bool fresh = false;       // empty the data folder first, when DataFolder allows it
   int maxFrames = -1;       // stop after this many frames (-1: no limit)
   double maxSeconds = -1;   // stop after this much virtual time, or when Lua still runs after as
                             // much wall-clock time (-1: no limit)
-  bool realtime = false;    // pace frames on the wall clock
+  bool realtime = false;    // pace frames on the wall clock; "arbo run" sets it unless --fast
   bool quiet = false;       // do not print the log
   std::string server;       // catalogue server base (no trailing "/"); empty: the app's settings
   std::vector<ScriptEvent> events;
@@ -44,6 +45,8 @@ class Runner {
   int Finish();
 
   // Parses "arbo run" arguments (after "run"); false with a message on a bad one.
+  // A flag sets only what it names: out's own values are the defaults (fast for a
+  // RunOptions as made; "arbo run" starts from real time).
   static bool ParseArgs(const std::vector<std::string>& args, RunOptions& out, std::string& error);
   // "arbo run"'s flags, their setters filling out.
   static Command CommandSpec(RunOptions& out);

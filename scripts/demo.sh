@@ -87,7 +87,7 @@ edit() {
 # run NAME: one run of the app over the shared data folder, its log in $WORK/NAME.log.
 run() {
   local code=0
-  "$ARBO" run "$WORK/app" --data "$WORK/data" --server "$URL" --script demo/script.txt --frames 3000 --realtime \
+  "$ARBO" run "$WORK/app" --data "$WORK/data" --server "$URL" --script demo/script.txt --frames 3000 \
     >"$WORK/$1.log" 2>&1 || code=$?
   [ "$QUIET" = 1 ] || { echo "---------------- $1"; cat "$WORK/$1.log"; }
   if [ "$code" != 0 ]; then

@@ -156,6 +156,10 @@ Engine::Routine AssetBundleBaseGameManager<T>::Preprocess(bool isSkipAssetBundle
         Log::Info(Log::Quote(game) + "  do_initial_copy ===> Sub true");
         copy = true;
         settings->IsNeedHotFix = true;
+      } else {
+        Log::Info(Log::Quote(game) + "  COPY FALSE: the shipped version " + Engine::Format::UInt(shippedVersion) +
+                  " is not newer than the data folder's version " + Engine::Format::UInt(current->RawData->Version) +
+                  ": the shipped content is not copied");
       }
     }
     if (IsFile(cachePath)) RemoveBelow(cachePath, Common::CACHE_PATH());

@@ -17,6 +17,7 @@
 #include "engine/core/Format.h"
 #include "engine/core/Limits.h"
 #include "engine/core/Log.h"
+#include "engine/core/Time.h"
 #include "tests/app/DemoFixture.h"
 #include "tests/support/TestEngine.h"
 #include "tests/support/TestHttpServer.h"
@@ -54,6 +55,15 @@ class LogCapture {
 fs::path TempDir() {
   std::string tmpl = (fs::temp_directory_path() / "arbo-run-XXXXXX").string();
   return mkdtemp(tmpl.data());
+}
+
+// An app whose first scene has nothing to do: it runs until a limit.
+fs::path IdleApp(const fs::path& dir) {
+  const fs::path app = dir / "idle";
+  fs::create_directories(app / "Resources/Scenes");
+  std::ofstream(app / "app.json") << R"({"firstScene": "Idle"})";
+  std::ofstream(app / "Resources/Scenes/Idle.scene") << R"({"roots": [{"name": "Idle"}]})";
+  return app;
 }
 
 int RunApp(const std::vector<std::string>& args) {
@@ -278,9 +288,9 @@ TEST_F(DemoRun, EscapeAsksToQuitAndThePluginsYesQuits) {
 
 TEST(RunnerTest, FrameLimitEndsARunWithoutQuit) {
   fs::path data = TempDir();
-  fs::path demo = ArboTest::SourceDir() / "demo";
+  const fs::path app = IdleApp(data);
   LogCapture log;
-  EXPECT_EQ(RunApp({demo.string(), "--data", data.string(), "--frames", "30"}), 0);
+  EXPECT_EQ(RunApp({app.string(), "--data", data.string(), "--frames", "30"}), 0);
   EXPECT_TRUE(log.Has("Run ended at frame 30"));
   fs::remove_all(data);
 }
@@ -289,8 +299,7 @@ TEST(RunnerTest, StepRunsOneFrameAtATimeUntilTheLimit) {
   fs::path data = TempDir();
   Arbo::RunOptions options;
   std::string error;
-  ASSERT_TRUE(Arbo::Runner::ParseArgs({(ArboTest::SourceDir() / "demo").string(), "--data", data.string(), "--frames",
-                                       "5", "--quiet"},
+  ASSERT_TRUE(Arbo::Runner::ParseArgs({IdleApp(data).string(), "--data", data.string(), "--frames", "5", "--quiet"},
                                       options, error));
   Arbo::Runner runner(options);
   EXPECT_FALSE(runner.Step());  // not started
@@ -334,7 +343,7 @@ TEST(RunnerTest, FatalStartErrorsExitWithTwo) {
 
 TEST(RunnerTest, AppLimitsSetTheRunsBoundsAndBadOnesStopTheStart) {
   fs::path dir = TempDir();
-  fs::copy(ArboTest::SourceDir() / "demo", dir / "app", fs::copy_options::recursive);
+  ASSERT_TRUE(DemoFixture::MakeApp(ArboTest::SourceDir(), dir / "app"));
   nlohmann::json app;
   std::ifstream(dir / "app" / "app.json") >> app;
   struct Case {
@@ -396,6 +405,69 @@ TEST(RunnerTest, ServerOptionTakesAnHttpBaseWithoutItsTrailingSlash) {
   Arbo::RunOptions options;
   std::string error;
   EXPECT_FALSE(Arbo::Runner::ParseArgs({"demo", "--server"}, options, error));
+}
+
+// A flag sets only what it names: a RunOptions as made steps fast, "arbo run" starts
+// from real time; --fast and --realtime exclude each other in either order.
+TEST(RunnerTest, PaceAndFreshFlagsSetOnlyWhatTheyName) {
+  const struct {
+    std::vector<std::string> flags;
+    bool ok;
+    bool realtimeFromFast, realtimeFromRealtime;  // with options made fast, and made real-time
+    bool fresh;
+  } cases[] = {
+      {{}, true, false, true, false},
+      {{"--fast"}, true, false, false, false},
+      {{"--realtime"}, true, true, true, false},
+      {{"--fast", "--fast"}, true, false, false, false},
+      {{"--realtime", "--realtime"}, true, true, true, false},
+      {{"--fresh"}, true, false, true, true},
+      {{"--fresh", "--fast", "--frames", "3"}, true, false, false, true},
+      {{"--fast", "--realtime"}, false, false, false, false},
+      {{"--realtime", "--fast"}, false, false, false, false},
+      {{"--realtime", "--frames", "3", "--fresh", "--fast"}, false, false, false, false},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = {"demo"};
+    args.insert(args.end(), c.flags.begin(), c.flags.end());
+    std::string shown;
+    for (const std::string& a : args) shown += a + " ";
+    for (const bool realtime : {false, true}) {
+      Arbo::RunOptions options;
+      options.realtime = realtime;
+      std::string error;
+      EXPECT_EQ(Arbo::Runner::ParseArgs(args, options, error), c.ok) << shown;
+      if (!c.ok) {
+        EXPECT_EQ(error, "--fast and --realtime exclude each other") << shown;
+        continue;
+      }
+      EXPECT_EQ(options.realtime, realtime ? c.realtimeFromRealtime : c.realtimeFromFast) << shown << realtime;
+      EXPECT_EQ(options.fresh, c.fresh) << shown;
+    }
+  }
+  EXPECT_FALSE(Arbo::RunOptions().realtime);
+}
+
+// The checked-out demo folder, its main content not packed: the start fails
+// before a frame runs, naming the file and the script that packs it.
+TEST(RunnerTest, MissingMainContentStopsTheStartBeforeAnyFrame) {
+  const fs::path data = TempDir();
+  Arbo::RunOptions options;
+  options.appDir = (ArboTest::SourceDir() / "demo").string();
+  options.dataDir = data.string();
+  options.quiet = true;
+  LogCapture log;
+  Arbo::Runner runner(options);
+  std::string error;
+  EXPECT_FALSE(runner.Start(error));
+  EXPECT_NE(error.find("demo/StreamingAssets/AssetBundle/mainapp/AssetBundle is missing"), std::string::npos) << error;
+  EXPECT_NE(error.find("scripts/demo.sh"), std::string::npos) << error;
+  EXPECT_EQ(error.find('\n'), std::string::npos);
+  EXPECT_EQ(Engine::Time::frameCount(), 0);
+  EXPECT_FALSE(runner.Step());
+  EXPECT_EQ(runner.Finish(), 2);
+  EXPECT_FALSE(log.Has("could not be loaded"));
+  fs::remove_all(data);
 }
 
 TEST(RunnerTest, BadArgumentsAreRefused) {

@@ -186,6 +186,51 @@ TEST_F(ManagerTest, CopyDecisionsByVersionAndMarker) {
   }
 }
 
+// A launch that keeps the data folder's copy says so once, naming both versions;
+// a launch that copies says nothing of the kind.
+TEST_F(ManagerTest, ALaunchThatKeepsTheDataFoldersCopyLogsOneLineNamingBothVersions) {
+  const struct {
+    const char* name;
+    int writableVersion;  // 0: no writable content
+    int marker;           // -1: key absent
+    const char* line;     // nullptr: none
+  } cases[] = {
+      {"equal", 5, -1, "mainapp  COPY FALSE: the shipped version 5 is not newer than the data folder's version 5: "
+                       "the shipped content is not copied"},
+      {"equal, finished marker", 5, 1, "the shipped version 5 is not newer than the data folder's version 5"},
+      {"writable newer", 7, -1, "the shipped version 5 is not newer than the data folder's version 7"},
+      {"newer shipped", 3, -1, nullptr},
+      {"equal, unfinished marker", 5, 0, nullptr},
+      {"missing", 0, -1, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ClearLog();
+    PlayerPrefs::DeleteAll();
+    fs::remove_all(Installed());
+    fs::remove_all(Shipped() / "mainapp");
+    if (AssetBundleManager::assetbundleDic) {
+      for (auto& [name, bundle] : *AssetBundleManager::assetbundleDic) bundle->Unload(false);
+      AssetBundleManager::assetbundleDic->clear();
+    }
+    PackMain(Shipped() / "mainapp", 5);
+    if (c.writableVersion) PackMain(Installed() / "mainapp", static_cast<uint32_t>(c.writableVersion), "old");
+    if (c.marker >= 0) PlayerPrefs::SetInt("mainapp_CopyAllInitialFiles_IsFinished", c.marker);
+    if (AssetBundleManager::mInstance) AssetBundleManager::Instance()->Launch();
+    ASSERT_TRUE(LaunchMain()->IsReady);
+    std::vector<std::string> lines;
+    for (const std::string& line : LogOf(Engine::LogLevel::Info))
+      if (line.find("COPY FALSE") != std::string::npos) lines.push_back(line);
+    EXPECT_EQ(Copied(), c.line == nullptr);
+    if (!c.line) {
+      EXPECT_TRUE(lines.empty());
+      continue;
+    }
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find(c.line), std::string::npos) << lines[0];
+  }
+}
+
 TEST_F(ManagerTest, RealtimeHotFixLeavesPackagesForTheirFirstLoad) {
   PackMain(Shipped() / "mainapp", 5);
   PackMain(Installed() / "mainapp", 3, "old");
