@@ -4,6 +4,7 @@
 
 #include "app/CommandLine.h"
 #include "app/FolderServer.h"
+#include "app/NewApp.h"
 #include "app/Pack.h"
 #include "app/Runner.h"
 
@@ -47,6 +48,7 @@ const Entry kCommands[] = {
      [](const std::vector<std::string>& args, std::string& error, std::FILE*) { return RunPack(args, error); }},
     {"serve", [] { return ServeCommand(); },
      [](const std::vector<std::string>& args, std::string& error, std::FILE*) { return RunServe(args, error); }},
+    {"new", NewAppCommand, RunNewApp},
 };
 
 Command TopCommand() {
