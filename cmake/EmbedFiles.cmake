@@ -2,6 +2,8 @@
 # Writes OUT: FUNCTION() answers every file below DIR (path relative to DIR, bytes),
 # in path order, as the struct EmbeddedFile that HEADER declares.
 file(GLOB_RECURSE _files RELATIVE ${DIR} ${DIR}/*)
+# Hidden files (an editor's, the system's) are no part of what is embedded.
+list(FILTER _files EXCLUDE REGEX "(^|/)\\.")
 list(SORT _files)
 set(_arrays "")
 set(_rows "")
