@@ -66,7 +66,7 @@ Command TopCommand() {
   notes += "\"arbo COMMAND --help\" lists a command's flags.\n";
   return Command{"",
                  "COMMAND [ARGS...]",
-                 "Runs, packs and serves apps of the container.",
+                 "Writes, runs, packs and serves apps of the container.",
                  {{"--version", ArgKind::None, "", "", "print the version", nullptr}},
                  notes};
 }
