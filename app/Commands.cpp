@@ -4,6 +4,7 @@
 
 #include "app/CommandLine.h"
 #include "app/FolderServer.h"
+#include "app/NewApp.h"
 #include "app/Pack.h"
 #include "app/Runner.h"
 
@@ -48,6 +49,7 @@ const Entry kCommands[] = {
      [](const std::vector<std::string>& args, std::string& error, std::FILE*) { return RunPack(args, error); }},
     {"serve", [] { return ServeCommand(); },
      [](const std::vector<std::string>& args, std::string& error, std::FILE*) { return RunServe(args, error); }},
+    {"new", NewAppCommand, RunNewApp},
 };
 
 Command TopCommand() {
@@ -65,7 +67,7 @@ Command TopCommand() {
   notes += "\"arbo COMMAND --help\" lists a command's flags.\n";
   return Command{"",
                  "COMMAND [ARGS...]",
-                 "Runs, packs and serves apps of the container.",
+                 "Writes, runs, packs and serves apps of the container.",
                  {{"--version", ArgKind::None, "", "", "print the version", nullptr}},
                  notes};
 }
