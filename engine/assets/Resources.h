@@ -38,7 +38,8 @@ class Resources {
 
   // Adds a file kind that a library above this one decodes (fonts, from engine/ui), tried
   // after the kinds above in the order added. For the whole process: call it at start,
-  // before loads; an extension already known keeps its kind. At most kMaxAddedKinds.
+  // before loads; an extension (a literal: it is kept) already known keeps its kind.
+  // At most kMaxAddedKinds.
   using Decoder = std::shared_ptr<Asset> (*)(const std::string& name, std::vector<uint8_t> bytes,
                                              const std::string& source);
   static constexpr size_t kMaxAddedKinds = 8;

@@ -47,7 +47,6 @@ class Typesetter {
       : mStyled(styled), mSettings(settings) {}
 
   void Measure(int size) {
-    mSize = size;
     std::vector<SizedFont*> fonts(mStyled.styles.size());
     const int baseSize = mStyled.styles[0].size;
     for (size_t i = 0; i < fonts.size(); ++i) {
@@ -76,10 +75,7 @@ class Typesetter {
   Block Break(bool wrap, float width) const {
     Block block;
     const size_t n = mPieces.size();
-    for (size_t i = 0; i < n;) {
-      Line line = Scan(i, wrap, width, block.brokeWord, i);
-      block.lines.push_back(line);
-    }
+    for (size_t next = 0; next < n;) block.lines.push_back(Scan(next, wrap, width, block.brokeWord, next));
     if (n > 0 && mPieces.back().newline) block.lines.push_back(EmptyLine(n, mPieces.back().font));
     for (auto& line : block.lines) {
       block.height += line.height;
@@ -97,7 +93,6 @@ class Typesetter {
   }
 
   const std::vector<Piece>& pieces() const { return mPieces; }
-  int size() const { return mSize; }
 
  private:
   Line EmptyLine(size_t at, SizedFont* font) const {
@@ -160,7 +155,6 @@ class Typesetter {
   const TextGenerationSettings& mSettings;
   std::vector<Piece> mPieces;
   SizedFont* mBaseFont = nullptr;
-  int mSize = 0;
 };
 
 bool Fits(const Block& block, const TextGenerationSettings& s) {

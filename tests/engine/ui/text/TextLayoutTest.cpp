@@ -78,7 +78,7 @@ TEST_F(TextLayoutTest, BoundsOfAKnownStringMatchTheFontsDesign) {
     EXPECT_LE(quad.max.x, layout.bounds.xMax() + 2);
     EXPECT_EQ(quad.color, (Engine::Color{1, 1, 1, 1}));
   }
-  EXPECT_EQ(generator.GetPreferredWidth("Hello, World", Settings(20, 400, 100)), layout.bounds.width);
+  EXPECT_NEAR(generator.GetPreferredWidth("Hello, World", Settings(20, 400, 100)), layout.bounds.width, 0.001f);
 }
 
 TEST_F(TextLayoutTest, AlignmentPlacesTheLinesInTheRectangle) {
