@@ -6,6 +6,7 @@
 #include "engine/skeleton/SkeletonDataAsset.h"
 #include "engine/skeleton/SkeletonGraphic.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/text/Font.h"
 
 namespace Engine {
 
@@ -16,6 +17,8 @@ void RegisterEngineTypes() {
   RectTransform::StaticType();
   SkeletonGraphic::StaticType();
   SkeletonDataAsset::StaticType();
+  Font::StaticType();
+  Font::RegisterFileKinds();
 }
 
 }  // namespace Engine
