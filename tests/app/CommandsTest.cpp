@@ -11,34 +11,15 @@
 #include <string>
 #include <vector>
 
+#include "tests/app/RunCli.h"
 #include "tests/support/TestEngine.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Outcome {
-  int code;
-  std::string out, err;
-};
-
-// The command line in this process, its two streams captured.
-Outcome RunCli(const std::vector<std::string>& args) {
-  char* outText = nullptr;
-  char* errText = nullptr;
-  size_t outSize = 0, errSize = 0;
-  std::FILE* out = open_memstream(&outText, &outSize);
-  std::FILE* err = open_memstream(&errText, &errSize);
-  Outcome o;
-  o.code = Arbo::RunArbo(args, out, err);
-  std::fclose(out);
-  std::fclose(err);
-  o.out.assign(outText, outSize);
-  o.err.assign(errText, errSize);
-  std::free(outText);
-  std::free(errText);
-  return o;
-}
+using ArboTest::Outcome;
+using ArboTest::RunCli;
 
 size_t Count(const std::string& text, const std::string& part) {
   size_t n = 0;
@@ -194,6 +175,13 @@ TEST(CommandsReadmeTest, TheReadmeShowsEachCommandsUsageLineAsHelpPrintsIt) {
     const std::string usage = help.substr(0, help.find('\n') + 1);
     EXPECT_NE(readme.find(usage), std::string::npos) << usage;
   }
+}
+
+TEST(CommandsReadmeTest, TheReadmeShowsRunsWholeHelpAsHelpPrintsIt) {
+  std::ifstream in(ArboTest::SourceDir() / "README.md");
+  const std::string readme((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string help = RunCli({"run", "--help"}).out;
+  EXPECT_NE(readme.find("```\n" + help + "```\n"), std::string::npos) << help;
 }
 
 }  // namespace
