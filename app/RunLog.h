@@ -4,13 +4,10 @@
 // count for --strict takes every error line, switched off or not, but the
 // system's notices; and the first line says so when the app's settings turn its
 // log off, since a run that goes silent looks like one that hangs.
-#include <atomic>
 #include <cstdint>
 #include <cstdio>
-#include <mutex>
+#include <memory>
 #include <string>
-#include <thread>
-#include <vector>
 
 #include "engine/core/Log.h"
 
@@ -41,33 +38,15 @@ class RunLog {
   void Close();
 
   // Error lines so far, whether the switch let them through or not, notices aside.
-  int64_t Errors() const { return mErrorLines.load(); }
+  int64_t Errors() const;
   // True for a line the system writes at error level by design that reports no fault.
   static bool IsNotice(const std::string& message);
 
  private:
-  void Take(const Engine::LogEntry& e);
-  // Under mMutex: the line when shown, else the switched-off note once.
-  void Emit(Engine::LogLevel level, const std::string& message, bool shown);
-  void Print(Engine::LogLevel level, const std::string& message);
-
-  struct Waiting {
-    Engine::LogLevel level;
-    std::string message;
-    bool shown;
-  };
-
-  const Show mShow;
-  std::FILE* const mOut;
-  std::FILE* const mErrors;
-  std::atomic<int64_t> mErrorLines{0};
+  // Shared with the watch, which a worker may still be calling as the RunLog goes.
+  struct State;
+  std::shared_ptr<State> mState;
   int mWatch = 0;
-  // Lines may come from worker threads: the printing state is under the lock.
-  std::mutex mMutex;
-  bool mBegun = false, mClosed = false, mNoted = false;
-  std::vector<Waiting> mWaiting;
-  bool mSaying = false;
-  std::thread::id mSayer;
 };
 
 }  // namespace Arbo

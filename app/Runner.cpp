@@ -257,10 +257,6 @@ bool Runner::Boot(std::string& error) {
                                   mOptions.out, mOptions.errors);
   Engine::AppFolders::Configure(fs::absolute(app).string(), fs::absolute(dataDir).string());
   mRuntime = std::make_unique<Engine::Runtime>();
-  // Read ahead of the launch, which switches the log by the same asset, so
-  // that the note on a log going off is the first line printed.
-  const SettingAsset* appSettings = SettingReader::Find();
-  mLog->Begin(appSettings && !appSettings->IsLogEnabled);
   if (!ReadLimits(settings, settingsFile.string(), error)) return false;
   Engine::Application::SetVersion(settings.value("version", "1.0.0"));
   Engine::Application::SetIdentifier(settings.value("identifier", "com.arbo.app"));
@@ -281,6 +277,10 @@ bool Runner::Boot(std::string& error) {
     return false;
   }
   WireApp();
+  // Read ahead of the launch, which switches the log by the same asset; the
+  // lines so far waited, so that the note on a log going off comes first.
+  const SettingAsset* appSettings = SettingReader::Find();
+  mLog->Begin(appSettings && !appSettings->IsLogEnabled);
   if (!mOptions.server.empty()) {
     // Both servers, so that a debug build asks the same one.
     mSavedProductionServer = MainApp::SummaryModel::PRODUCTION_SERVER;
@@ -440,7 +440,7 @@ int Runner::Finish() {
 int Runner::Run() {
   std::string error;
   if (!Start(error)) {
-    std::fprintf(stderr, "arbo: %s\n", error.c_str());
+    std::fprintf(mOptions.errors, "arbo: %s\n", error.c_str());
     return 2;
   }
   while (Step()) {
