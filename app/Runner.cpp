@@ -99,8 +99,8 @@ Command Runner::CommandSpec(RunOptions& out) {
           {"--quiet", ArgKind::None, "", "", "do not print the log", on(out.quiet)},
           {"--log", ArgKind::None, "", "", "print every log line, also while the app's settings turn the log off",
            on(out.everyLine)},
-          {"--strict", ArgKind::None, "", "", "exit with 1 when the run logs an error or a Lua error (the app's own non-zero code stays)",
-           on(out.strict)},
+          {"--strict", ArgKind::None, "", "",
+           "exit with 1 when the run logs an error or a Lua error (the app's own non-zero code stays)", on(out.strict)},
           {"--script", ArgKind::Text, "FILE", "a file", "apply the run script FILE (one event a line)",
            [&out](const std::string& v, double, std::string& error) {
              if (!fs::is_regular_file(v)) {

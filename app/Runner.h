@@ -25,7 +25,7 @@ struct RunOptions {
   bool realtime = false;    // pace frames on the wall clock
   bool quiet = false;       // do not print the log
   bool everyLine = false;   // print every log line, also while the app's log is off (--log)
-  bool strict = false;      // exit 1 when the run wrote an error line or raised a Lua error
+  bool strict = false;      // exit 1 when the run wrote an error line (a reported Lua error is one)
   std::FILE* out = stdout;  // where the log is printed: info lines, the rest to errors
   std::FILE* errors = stderr;
   std::string server;       // catalogue server base (no trailing "/"); empty: the app's settings

@@ -17,7 +17,8 @@ class IScriptableObjectReader {
   static ASSET_T* ScriptableObject() {
     ASSET_T* asset = Find();
     IScriptableObjectReader& reader = s_reader;
-    if (!asset) Engine::Log::Error("Resources 资源目录中无法找到 配置文件 -> " + reader.ScriptableObjectAssetNameInResources());
+    if (!asset)
+      Engine::Log::Error("Resources 资源目录中无法找到 配置文件 -> " + reader.ScriptableObjectAssetNameInResources());
     return asset;
   }
   // The same without the missing-asset line, for a caller that only looks ahead.
