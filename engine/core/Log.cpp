@@ -11,9 +11,14 @@
 
 namespace Engine {
 namespace {
+struct Listener {
+  Log::Subscriber call;
+  bool evenWhileOff;  // a watcher
+};
 struct LogState {
   std::mutex mutex;
-  std::map<int, Log::Subscriber> subscribers;
+  std::map<int, Listener> subscribers;
+  std::atomic<int> watchers{0};  // so that a switched-off log costs a load while none watches
   int nextId = 1;
   PerRun<std::atomic<bool>> enabled{true};  // a run may switch the log off for itself
 };
@@ -29,32 +34,43 @@ void Log::Error(const std::string& m, const Object* c) { Write(LogLevel::Error, 
 
 void Log::Write(LogLevel level, const std::string& message, const Object* context) {
   LogState& s = State();
-  if (!s.enabled.load()) return;
+  const bool on = s.enabled.load();
+  if (!on && s.watchers.load() == 0) return;
   std::vector<Subscriber> copy;
   {
     std::lock_guard<std::mutex> lock(s.mutex);
     copy.reserve(s.subscribers.size());
-    for (auto& [id, sub] : s.subscribers) copy.push_back(sub);
+    for (auto& [id, listener] : s.subscribers)
+      if (on || listener.evenWhileOff) copy.push_back(listener.call);
   }
-  LogEntry entry{level, message, context};
+  LogEntry entry{level, message, context, !on};
   for (auto& sub : copy) sub(entry);
 }
 
 bool Log::IsEnabled() { return State().enabled.load(); }
 void Log::SetEnabled(bool enabled) { State().enabled.store(enabled); }
 
-int Log::Subscribe(Subscriber subscriber) {
+namespace {
+int Listen(Log::Subscriber call, bool evenWhileOff) {
   LogState& s = State();
   std::lock_guard<std::mutex> lock(s.mutex);
   int id = s.nextId++;
-  s.subscribers[id] = std::move(subscriber);
+  s.subscribers[id] = Listener{std::move(call), evenWhileOff};
+  if (evenWhileOff) ++s.watchers;
   return id;
 }
+}  // namespace
+
+int Log::Subscribe(Subscriber subscriber) { return Listen(std::move(subscriber), false); }
+int Log::Watch(Subscriber watcher) { return Listen(std::move(watcher), true); }
 
 void Log::Unsubscribe(int id) {
   LogState& s = State();
   std::lock_guard<std::mutex> lock(s.mutex);
-  s.subscribers.erase(id);
+  auto it = s.subscribers.find(id);
+  if (it == s.subscribers.end()) return;
+  if (it->second.evenWhileOff) --s.watchers;
+  s.subscribers.erase(it);
 }
 
 std::string Log::Quote(std::string_view text) {
