@@ -60,9 +60,7 @@ Tween Tween::SetTarget(Object* target) const {
     return *this;
   }
   mRecord->target = target ? target->Token() : nullptr;
-  auto* component = dynamic_cast<Component*>(target);
-  GameObject* owner = component ? component->gameObject() : nullptr;
-  mRecord->owner = owner ? static_cast<Object*>(owner)->Token() : nullptr;
+  mRecord->componentTarget = dynamic_cast<Component*>(target) != nullptr;
   return *this;
 }
 
@@ -107,10 +105,11 @@ void Tween::Restart() const {
   if (mRecord) mRecord->Restart();
 }
 
-bool Tween::IsActive() const { return mRecord && mRecord->phase != TweenPhase::Dead; }
+// A tween whose target's destruction was asked is as good as dead: it dies at its next step.
+bool Tween::IsActive() const { return mRecord && mRecord->phase != TweenPhase::Dead && !mRecord->TargetGone(); }
 
 bool Tween::IsPlaying() const {
-  return mRecord && mRecord->playing && mRecord->phase <= TweenPhase::Running;
+  return IsActive() && mRecord->playing && mRecord->phase <= TweenPhase::Running;
 }
 
 bool Tween::IsComplete() const {

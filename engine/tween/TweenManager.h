@@ -30,6 +30,7 @@ class TweenManager : public RuntimeService {
 
  private:
   void Step();
+  void Prefetch(size_t i, size_t count) const;
 
   std::vector<std::shared_ptr<TweenRecord>> mTweens;
 };

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
@@ -15,7 +17,56 @@ namespace {
 // Frame deltas are floats summed in a double; a step that lands within this of a
 // loop's end ends it, so 0.1 s at 60 frames a second is 6 frames whatever the rounding.
 double Slack(float duration) { return 1e-5 + 1e-6 * duration; }
+// Slabs of blocks of one size (a record with its share count); freed blocks are reused.
+class RecordPool {
+ public:
+  void* Take(size_t size) {
+    std::lock_guard<std::mutex> lock(mMutex);
+    if (mSize != 0 && size != mSize) return ::operator new(size);
+    mSize = size;
+    if (mFree.empty()) {
+      mSlabs.push_back(std::make_unique<unsigned char[]>(size * kPerSlab));
+      // Handed out from the slab's start: the last pushed is taken first.
+      for (size_t i = kPerSlab; i-- > 0;) mFree.push_back(mSlabs.back().get() + i * size);
+    }
+    void* p = mFree.back();
+    mFree.pop_back();
+    return p;
+  }
+  void Give(void* p, size_t size) {
+    std::lock_guard<std::mutex> lock(mMutex);
+    if (size != mSize) return ::operator delete(p);
+    mFree.push_back(p);
+  }
+
+ private:
+  static constexpr size_t kPerSlab = 1024;
+  std::mutex mMutex;  // handles may be let go of anywhere
+  size_t mSize = 0;
+  std::vector<void*> mFree;
+  std::vector<std::unique_ptr<unsigned char[]>> mSlabs;
+};
+
+RecordPool& Pool() {
+  static auto* pool = new RecordPool();  // handles may outlive static destructors
+  return *pool;
+}
+
+template <class T>
+struct PoolAllocator {
+  using value_type = T;
+  PoolAllocator() = default;
+  template <class U>
+  PoolAllocator(const PoolAllocator<U>&) {}
+  T* allocate(size_t n) { return static_cast<T*>(Pool().Take(n * sizeof(T))); }
+  void deallocate(T* p, size_t n) { Pool().Give(p, n * sizeof(T)); }
+  template <class U>
+  bool operator==(const PoolAllocator<U>&) const { return true; }
+};
+
 }  // namespace
+
+std::shared_ptr<TweenRecord> NewTweenRecord() { return std::allocate_shared<TweenRecord>(PoolAllocator<TweenRecord>()); }
 
 void LogTweenFault(const char* what, const char* message) {
   Log::Error(std::string("Tween ") + what + ": " + message);
@@ -27,9 +78,9 @@ TweenExtras& TweenRecord::Extras() {
 }
 
 bool TweenRecord::Call(TweenExtras::Slot TweenExtras::*slot, const char* name) {
+  if (!extras) return phase != TweenPhase::Dead;  // no callback, no accessor: nothing ran that could change it
   const unsigned before = generation;
-  if (extras)
-    if (TweenExtras::Slot fn = (*extras).*slot) TweenGuarded(name, [&] { (*fn)(); });
+  if (TweenExtras::Slot fn = (*extras).*slot) TweenGuarded(name, [&] { (*fn)(); });
   if (generation != before || phase == TweenPhase::Dead) return false;
   if (TargetGone()) {
     Die();
@@ -39,18 +90,32 @@ bool TweenRecord::Call(TweenExtras::Slot TweenExtras::*slot, const char* name) {
 }
 
 void TweenRecord::Step(double dt) {
-  if (phase >= TweenPhase::Finished || !playing) return;
-  if (TargetGone()) return Die();
-  if (phase == TweenPhase::Waiting) {
-    waited += dt;
-    if (waited + Slack(delay) < delay) return;
-    dt = std::max(0.0, waited - delay);
-    phase = TweenPhase::Running;
-    if (!started) {
+  if (phase == TweenPhase::Dead) return;
+  // Paused and kept tweens die with their target too. Without callbacks nothing can
+  // tell a write into a target about to be freed, so only those with callbacks look
+  // at the destruction marks each step (three fewer memory reads for the others);
+  // every tween looks before it completes.
+  if (extras ? TargetGone() : TargetFreed()) return Die();
+  if (phase == TweenPhase::Finished || !playing) return;
+  if (phase == TweenPhase::Running) {
+    elapsed += dt;
+    // Most steps land inside a loop: one write, then OnUpdate.
+    if (elapsed + Slack(duration) < duration) {
       const unsigned before = generation;
-      Begin();
-      if (generation != before || phase != TweenPhase::Running) return;
+      WriteAt(completedLoops, static_cast<float>(elapsed / duration));
+      if (extras && generation == before && phase != TweenPhase::Dead) Call(&TweenExtras::onUpdate, "OnUpdate");
+      return;
     }
+    return Run();
+  }
+  waited += dt;
+  if (waited + Slack(delay) < delay) return;
+  dt = std::max(0.0, waited - delay);
+  phase = TweenPhase::Running;
+  if (!started) {
+    const unsigned before = generation;
+    Begin();
+    if (generation != before || phase != TweenPhase::Running) return;
   }
   elapsed += dt;
   Run();
@@ -90,6 +155,7 @@ void TweenRecord::Run() {
 }
 
 void TweenRecord::Finish() {
+  if (TargetGone()) return Die();
   phase = TweenPhase::Finished;
   finishing = true;
   ++generation;
@@ -183,11 +249,11 @@ void TweenRecord::WriteAt(int loop, float t) {
   // The ends are exact: curves that only come close there must not leave a trace.
   const float e = u >= 1 ? 1.0f : u <= 0 ? 0.0f : EaseValue(ease, u);
   if (shake) return channel->shake(*this, SwingAt(e));
+  // All four lanes, whatever the kind uses: one vector operation instead of a loop.
   float v[4];
-  const int n = channel->size;
-  for (int i = 0; i < n; ++i) v[i] = from[i] * (1 - e) + to[i] * e;
+  for (int i = 0; i < 4; ++i) v[i] = from[i] * (1 - e) + to[i] * e;
   if (loopType == LoopType::Incremental && loop > 0)
-    for (int i = 0; i < n; ++i) v[i] += (to[i] - from[i]) * static_cast<float>(loop);
+    for (int i = 0; i < 4; ++i) v[i] += (to[i] - from[i]) * static_cast<float>(loop);
   channel->write(*this, v);
 }
 

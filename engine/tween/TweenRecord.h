@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/core/AsyncOperation.h"
+#include "engine/core/Component.h"
 #include "engine/core/Math.h"
 #include "engine/core/Object.h"
 #include "engine/tween/Ease.h"
@@ -51,47 +52,51 @@ struct TweenExtras {
 };
 
 struct TweenRecord {
-  // ---- stepped every frame
+  // ---- stepped every frame (together, so a step touches few cache lines)
   TweenPhase phase = TweenPhase::Waiting;
   bool playing = true;
   bool started = false;  // the start value is taken
   bool unscaled = false;
   bool finishing = false;  // inside its completion callbacks
+  bool shake = false;
+  bool componentTarget = false;  // its scene object's destruction ends the tween too
   Ease ease = kDefaultEase;
   LoopType loopType = LoopType::Restart;
   const TweenChannel* channel = nullptr;
   int holdFrame = -1;  // the frame it was made or restarted in sits out that frame's step
-  int loops = 1;
   int completedLoops = 0;
   float duration = 0;
-  float delay = 0;
-  double elapsed = 0;  // in the current loop
-  double waited = 0;   // of the delay
+  unsigned generation = 0;  // moves on when it restarts, completes or dies
+  double elapsed = 0;       // in the current loop
+  std::shared_ptr<LifeToken> target;  // none for a free getter-and-setter tween
   float from[4] = {0, 0, 0, 0};
   float to[4] = {0, 0, 0, 0};
-  std::shared_ptr<LifeToken> target;  // none for a free getter-and-setter tween
-  std::shared_ptr<LifeToken> owner;   // the scene object of a component target
+  std::unique_ptr<TweenExtras> extras;
   // ---- the rest
+  int loops = 1;
+  float delay = 0;
+  double waited = 0;  // of the delay
   float end[4] = {0, 0, 0, 0};  // as given: the end value, or the offset when relative
   bool relative = false;
   bool autoKill = true;
-  bool shake = false;
-  unsigned generation = 0;  // moves on when it restarts, completes or dies
-  std::unique_ptr<TweenExtras> extras;
 
   TweenExtras& Extras();
   Object* TargetObject() const { return target ? target->object : nullptr; }
-  // The target was destroyed (or its destruction asked for): the tween must not touch it.
+  // The target's memory is gone: the tween must not touch it.
+  bool TargetFreed() const { return target && !target->object; }
+  // The target was destroyed or its destruction asked for: the tween ends uncompleted.
   bool TargetGone() const {
     if (!target) return false;
     const Object* o = target->object;
     if (!o || o->IsDestroyRequested()) return true;
-    if (!owner) return false;
-    const Object* g = owner->object;
+    if (!componentTarget) return false;
+    // A live component's object is alive; Destroy marks an object and its children at once.
+    const GameObject* g = static_cast<const Component*>(o)->gameObject();
     return !g || g->IsDestroyRequested();
   }
 
-  // One step of dt seconds (the manager's); nothing for a paused, finished or dead tween.
+  // One step of dt seconds (the manager's); nothing for a paused, finished or dead tween,
+  // except that a gone target ends it.
   void Step(double dt);
   void Complete(bool kill);
   void Kill(bool complete);
@@ -112,6 +117,10 @@ struct TweenRecord {
   void BuildShake();
   Vector3 SwingAt(float e) const;
 };
+
+// A new record, from a pool of their own: tweens made one after another lie next to
+// each other, in the order the step walks them.
+std::shared_ptr<TweenRecord> NewTweenRecord();
 
 void LogTweenFault(const char* what, const char* message);
 

@@ -86,13 +86,12 @@ constexpr TweenChannel kAccessors[] = {
 // ---- making tweens
 
 std::shared_ptr<TweenRecord> NewRecord(const TweenChannel& channel, const Object* target, float duration) {
-  auto r = std::make_shared<TweenRecord>();
+  auto r = NewTweenRecord();
   r->channel = &channel;
   r->duration = std::max(0.0f, duration);
   if (target) {
     r->target = target->Token();
-    if (auto* c = dynamic_cast<const Component*>(target))
-      if (GameObject* go = c->gameObject()) r->owner = static_cast<Object*>(go)->Token();
+    r->componentTarget = dynamic_cast<const Component*>(target) != nullptr;
   }
   return r;
 }

@@ -706,3 +706,22 @@ TEST_F(TweenTest, ATweenOnlyTakesATargetWhenItHasAGetterAndSetter) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TweenTest, PausedAndKeptTweensDieWithTheirTarget) {
+  GameObject* go = GameObject::Create("doomed");
+  Tween paused = Tweens::LocalMove(go->transform(), {6, 0, 0}, 0.1f).OnKill(Marker("paused killed"));
+  Tween kept = Tweens::Scale(go->transform(), 2.0f, 0.05f).SetAutoKill(false).OnKill(Marker("kept killed"));
+  paused.Pause();
+  Step(4);
+  EXPECT_TRUE(kept.IsComplete());
+  EXPECT_TRUE(kept.IsActive());
+  Destroy(go);
+  Step(1);
+  EXPECT_FALSE(paused.IsActive());
+  EXPECT_FALSE(kept.IsActive());
+  EXPECT_EQ(events, (std::vector<std::string>{"paused killed@5", "kept killed@5"}));
+}
+
+}  // namespace
