@@ -102,7 +102,7 @@ struct TweenRecord {
   void Kill(bool complete);
   void Restart();
   void Die();
-  // Forgets the callbacks and accessors without calling any (the runtime's end).
+  // Lets the callbacks and accessors go without calling any (at death, and at the runtime's end).
   void Drop();
 
  private:
