@@ -6,6 +6,7 @@
 // scene loads and the quit to "GameMain", and runs Lua text for the rest of the
 // app through SafeDoString. Members are defined in XLuaBaseManager.inl and
 // instantiated once per host in its .cpp.
+#include <exception>
 #include <memory>
 #include <optional>
 #include <string>
@@ -31,6 +32,9 @@ struct RunResult {
 // stopped by a Lua time limit (the app stopped it, not the script). Nothing
 // without env.
 RunResult SafeDoString(Engine::Lua::LuaEnv* env, const std::string& text, bool isLoggingError);
+// "xLua exception : <message>\n <stack>": how the hosts log an error (the
+// stack is empty for an error that is not a Lua one).
+std::string ExceptionLine(const std::exception& e);
 // What the debug console answers for it: "DONE", "FAILED: <error>",
 // "STOPPED: <error>" or "NOT RUN: no Lua environment".
 std::string ConsoleAnswer(const RunResult& result);

@@ -79,7 +79,7 @@ void XLuaBaseManager<T>::Dispose() {
     luaEnv->Dispose();
     luaEnv.reset();
   } catch (const std::exception& e) {
-    Engine::Log::Error(std::string("xLua exception : ") + e.what() + "\n ");
+    Engine::Log::Error(XLuaHost::ExceptionLine(e));
   }
 }
 
