@@ -56,7 +56,8 @@ template <class T>
 void XLuaBaseManager<T>::StartGameScripts() {
   if (!luaEnv) return;
   LoadScript(gameMainScriptName);
-  SafeDoString("GameMain.Start()", false);
+  // Its errors are logged; the game counts as started all the same.
+  SafeDoString("GameMain.Start()", true);
   HasGameStart = true;
 }
 
@@ -93,7 +94,7 @@ void XLuaBaseManager<T>::Update() {
 template <class T>
 void XLuaBaseManager<T>::OnSceneLoaded(Engine::Scene* scene) {
   if (!luaEnv || !HasGameStart || !scene) return;
-  SafeDoString(XLuaHost::LevelLoadedText(scene->name()), false);
+  SafeDoString(XLuaHost::LevelLoadedText(scene->name()), true);
 }
 
 template <class T>
@@ -107,7 +108,7 @@ template <class T>
 void XLuaBaseManager<T>::OnApplicationQuit() {
   if (!luaEnv || !HasGameStart) return;
   UnsubscribeSceneLoaded();
-  SafeDoString("GameMain.OnApplicationQuit()", false);
+  SafeDoString("GameMain.OnApplicationQuit()", true);
 }
 
 template <class T>

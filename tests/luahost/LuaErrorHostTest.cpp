@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/assets/Resources.h"
 #include "engine/assets/TextAsset.h"
+#include "engine/core/Application.h"
 #include "engine/core/GameObject.h"
 #include "engine/native/NativeBridge.h"
 #include "framework/core/QVApplication.h"
@@ -89,6 +91,42 @@ TEST_F(LuaErrorHostTest, EveryEntryLogsTheChunkTheLineAndTheStack) {
     ASSERT_EQ(errors.size(), 1u) << (errors.empty() ? "" : errors[0]);
     EXPECT_EQ(errors[0].rfind(c.line, 0), 0u) << errors[0];
   }
+}
+
+// The entry points the hosts call by text: each error is logged, and the host
+// goes on as before (the game counts as started).
+constexpr const char* kFailingGameMain = R"(GameMain = {}
+function GameMain.Start()
+  error('start failed')
+end
+function GameMain.OnLevelWasLoaded(name)
+  error('level ' .. name .. ' failed')
+end
+function GameMain.OnApplicationQuit()
+  error('quit failed')
+end)";
+
+class LuaHostEntryTest : public HostFixture {};
+
+TEST_F(LuaHostEntryTest, EachEntryPointLogsItsErrorAndTheHostGoesOn) {
+  WriteScript("GameMain", kFailingGameMain);
+  Engine::Resources::InstallSceneSource();
+  WriteAppFile("Resources/Scenes/Next.scene", R"({"roots": []})");
+  LaunchQuietMain();
+  XLuaManagerMain::Instance();
+  EXPECT_TRUE(XLuaManagerMain::HasGameStart);
+  Engine::SceneManager::LoadSceneAsync("Next", Engine::LoadSceneMode::Additive);
+  Step();
+  Engine::Application::Quit();
+  Step();
+  const std::vector<std::string> expected = {
+      "xLua exception : GameMain:3: start failed\n stack traceback:\n",
+      "xLua exception : GameMain:6: level Next failed\n stack traceback:\n",
+      "xLua exception : GameMain:9: quit failed\n stack traceback:\n",
+  };
+  const std::vector<std::string> errors = LogOf(Engine::LogLevel::Error);
+  ASSERT_EQ(errors.size(), expected.size());
+  for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(errors[i].rfind(expected[i], 0), 0u) << errors[i];
 }
 
 }  // namespace
