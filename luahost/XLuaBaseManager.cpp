@@ -87,6 +87,12 @@ std::string LevelLoadedText(const std::string& sceneName) {
   return "GameMain.OnLevelWasLoaded(" + LuaStringLiteral(sceneName, '"') + ")";
 }
 
+bool GameMainHas(Engine::Lua::LuaEnv* env, const std::string& hook) {
+  if (!env) return false;
+  const auto asked = env->TryDoString("return GameMain ~= nil and GameMain." + hook + " ~= nil", "chunk");
+  return !asked.ok || (!asked.values.empty() && asked.values[0].AsBool());
+}
+
 std::string ModulePath(const std::string& moduleName) {
   std::string path = moduleName;
   std::replace(path.begin(), path.end(), '.', '/');

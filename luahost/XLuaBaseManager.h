@@ -48,6 +48,9 @@ std::string RequireText(const std::string& scriptName);
 std::string UnloadText(const std::string& scriptName);
 // "GameMain.OnLevelWasLoaded("<scene>")", the name as a Lua string literal.
 std::string LevelLoadedText(const std::string& sceneName);
+// Whether the scripts' GameMain has the hook; true also when asking fails, so
+// that the call itself reports the fault.
+bool GameMainHas(Engine::Lua::LuaEnv* env, const std::string& hook);
 // Module a.b is the path a/b.
 std::string ModulePath(const std::string& moduleName);
 
@@ -90,6 +93,12 @@ class XLuaBaseManager : public MonoSingleton<T> {
     return XLuaHost::SafeDoString(env.get(), text, isLoggingError);
   }
   void LoadScript(const std::string& scriptName) const { SafeDoString(XLuaHost::RequireText(scriptName), true); }
+  // Runs call ("GameMain.<hook>(...)"): logged when it fails, quiet when the
+  // script leaves the hook out, which is no fault.
+  void CallGameMainHook(const std::string& hook, const std::string& call) const {
+    LuaEnvPtr env = luaEnv;
+    SafeDoString(call, XLuaHost::GameMainHas(env.get(), hook));
+  }
   void ReloadScript(const std::string& scriptName) const {
     SafeDoString(XLuaHost::UnloadText(scriptName), true);
     LoadScript(scriptName);

@@ -57,7 +57,7 @@ void XLuaBaseManager<T>::StartGameScripts() {
   if (!luaEnv) return;
   LoadScript(gameMainScriptName);
   // Its errors are logged; the game counts as started all the same.
-  SafeDoString("GameMain.Start()", true);
+  CallGameMainHook("Start", "GameMain.Start()");
   HasGameStart = true;
 }
 
@@ -94,7 +94,7 @@ void XLuaBaseManager<T>::Update() {
 template <class T>
 void XLuaBaseManager<T>::OnSceneLoaded(Engine::Scene* scene) {
   if (!luaEnv || !HasGameStart || !scene) return;
-  SafeDoString(XLuaHost::LevelLoadedText(scene->name()), true);
+  CallGameMainHook("OnLevelWasLoaded", XLuaHost::LevelLoadedText(scene->name()));
 }
 
 template <class T>
@@ -108,7 +108,7 @@ template <class T>
 void XLuaBaseManager<T>::OnApplicationQuit() {
   if (!luaEnv || !HasGameStart) return;
   UnsubscribeSceneLoaded();
-  SafeDoString("GameMain.OnApplicationQuit()", true);
+  CallGameMainHook("OnApplicationQuit", "GameMain.OnApplicationQuit()");
 }
 
 template <class T>

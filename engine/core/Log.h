@@ -36,6 +36,9 @@ class Log {
   static int Subscribe(Subscriber subscriber);
   // As Subscribe, also for entries written while logging is off; Unsubscribe ends it.
   static int Watch(Subscriber watcher);
+  // Returns once no other thread is calling the subscriber, so what it captured
+  // may go; a subscriber may unsubscribe itself. It must not wait, inside a call,
+  // for a thread that is unsubscribing it.
   static void Unsubscribe(int id);
 
   static const char* LevelName(LogLevel level);

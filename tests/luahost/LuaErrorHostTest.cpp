@@ -129,5 +129,24 @@ TEST_F(LuaHostEntryTest, EachEntryPointLogsItsErrorAndTheHostGoesOn) {
   for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(errors[i].rfind(expected[i], 0), 0u) << errors[i];
 }
 
+// Hooks a GameMain leaves out, or no GameMain at all, are no faults.
+class LuaHostMissingHookTest : public HostFixture, public testing::WithParamInterface<const char*> {};
+
+TEST_P(LuaHostMissingHookTest, LogsNothing) {
+  WriteScript("GameMain", GetParam());
+  Engine::Resources::InstallSceneSource();
+  WriteAppFile("Resources/Scenes/Next.scene", R"({"roots": []})");
+  LaunchQuietMain();
+  XLuaManagerMain::Instance();
+  EXPECT_TRUE(XLuaManagerMain::HasGameStart);
+  Engine::SceneManager::LoadSceneAsync("Next", Engine::LoadSceneMode::Additive);
+  Step();
+  Engine::Application::Quit();
+  Step();
+  EXPECT_EQ(LogOf(Engine::LogLevel::Error), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Scripts, LuaHostMissingHookTest, testing::Values("GameMain = {}", "-- no GameMain"));
+
 }  // namespace
 }  // namespace LuaHostTest
