@@ -1,6 +1,7 @@
 #include "framework/helpers/QVChannelUtils.h"
 
 #include "engine/lua/ClassBinder.h"
+#include "engine/lua/exports/EngineExports.h"
 #include "framework/FrameworkLua.h"
 
 using TAVRO::QVChannelUtils;
@@ -28,5 +29,6 @@ void BindQVChannelUtilsLua(Engine::Lua::LuaEnv& env) {
       .Function("IsNotchScreen", &QVChannelUtils::IsNotchScreen)
       .Function("IsAllowMoreGame", &QVChannelUtils::IsAllowMoreGame)
       .Function("GetNotchWidth", &QVChannelUtils::GetNotchWidth)
-      .Function("GetLanguageByChannel", &QVChannelUtils::GetLanguageByChannel);
+      // The device language is the running app's.
+      .Function("GetLanguageByChannel", &Engine::Lua::LiveCall<&QVChannelUtils::GetLanguageByChannel>::Call);
 }

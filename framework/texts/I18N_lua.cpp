@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/lua/ClassBinder.h"
+#include "engine/lua/exports/EngineExports.h"
 #include "engine/ui/text/Font.h"
 #include "framework/FrameworkLua.h"
 
@@ -15,9 +16,11 @@ void BindI18NLua(Engine::Lua::LuaEnv& env) {
       .Field("key", &WordPair::key)
       .Field("en", &WordPair::en)
       .Field("zh", &WordPair::zh);
+  // The table, the fonts and the settings are the running app's.
+  using Engine::Lua::LiveCall;
   Engine::Lua::ClassBinder<I18N>(env, "I18N")
-      .Function("Get", &I18N::Get)
-      .StaticProperty("isChinese", &I18N::isChinese)
-      .Function("Font", &I18N::Font)
-      .Function("GetRandomPromoteGame", &I18N::GetRandomPromoteGame);
+      .Function("Get", &LiveCall<&I18N::Get>::Call)
+      .StaticProperty("isChinese", &LiveCall<&I18N::isChinese>::Call)
+      .Function("Font", &LiveCall<&I18N::Font>::Call)
+      .Function("GetRandomPromoteGame", &LiveCall<&I18N::GetRandomPromoteGame>::Call);
 }

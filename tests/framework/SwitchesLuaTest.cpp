@@ -176,3 +176,22 @@ TEST_F(SwitchesLuaTest, InitPromoteAndMoreGamesWaitForThePromotionService) {
 }
 
 }  // namespace
+
+namespace {
+
+// Scripts may run without an app (tools); what needs the running app fails as a Lua error.
+TEST_F(SwitchesLuaTest, WithoutARunningAppTheTextsAreLuaErrors) {
+  mRuntime.reset();
+  for (const char* text : {"CS.I18N.Get('A')", "local x = CS.I18N.isChinese", "CS.I18N.Font(true)",
+                           "CS.I18N.GetRandomPromoteGame()", "CS.LocalizeUtil.GetLanguage()",
+                           "CS.LocalizeUtil.IsChinese()", "CS.LocalizeUtil.SetLanuage()",
+                           "CS.TAVRO.QVChannelUtils.GetLanguageByChannel()", "CS.QVUtils.ShowChartboostOnPlayButton()"}) {
+    auto r = mEnv->TryDoString(text, "@test.lua");
+    EXPECT_FALSE(r.ok) << text;
+    EXPECT_NE(r.message.find("no engine runtime is running"), std::string::npos) << text << ": " << r.message;
+  }
+  // The plug-in's questions need no app.
+  EXPECT_EQ(Text("return tostring(CS.TAVRO.QVChannelUtils.IsAllowInfo())"), "false");
+}
+
+}  // namespace
