@@ -24,6 +24,7 @@ struct RunOptions {
   bool realtime = false;    // pace frames on the wall clock; "arbo run" sets it unless --fast
   bool quiet = false;       // do not print the log
   std::string server;       // catalogue server base (no trailing "/"); empty: the app's settings
+  std::string audioOut;     // write the mix to this WAV file; empty: the sound goes nowhere
   std::vector<ScriptEvent> events;
 };
 

@@ -13,6 +13,7 @@ void RegisterFrameworkLua() {
       {"SettingReader", &BindSettingReaderLua},
       {"CoroutineManager", &BindCoroutineManagerLua},
       {"HollinMain.Extensions", &BindExtensionsLua},
+      {"QVSound2D", &BindQVSound2DLua},
   };
   for (const auto& b : kBinders) Engine::Lua::LuaExports::Add(b.name, b.bind);
 }

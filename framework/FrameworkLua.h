@@ -16,3 +16,4 @@ void BindQVApplicationLua(Engine::Lua::LuaEnv& env);     // CS.QVApplication
 void BindSettingReaderLua(Engine::Lua::LuaEnv& env);     // CS.SettingReader, CS.SettingAsset, CS.keyValuePair
 void BindCoroutineManagerLua(Engine::Lua::LuaEnv& env);  // CS.CoroutineManager
 void BindExtensionsLua(Engine::Lua::LuaEnv& env);        // CS.HollinMain.Extensions
+void BindQVSound2DLua(Engine::Lua::LuaEnv& env);         // CS.QVSound2D, CS.QVSound2D.PlayingEffectInfo
