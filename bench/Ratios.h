@@ -40,6 +40,7 @@ inline const std::vector<Target>& Targets() {
        "BM_CurlTool2000Packages/iterations:3/real_time", 2.0},
       {"catalogue of 100,000 games / nlohmann::json::parse", "BM_CatalogueRead100k", "BM_CatalogueLibraryParse100k", 2.0},
       {"unchanged 10,000-char text: redraw / its layout", "BM_TextRedraw10k", "BM_TextLayout10k", 0.1},
+      {"load a 60 s Ogg clip / decode it whole", "BM_AudioClipLoadOgg60s", "BM_DecodeOgg60sWhole", 0.1},
       {"queue of 2,000 / curl, a new connection per file", "BM_DownloadQueue2000Packages/iterations:3/real_time",
        "BM_CurlToolNewConnections2000Packages/iterations:3/real_time", 0},
   };

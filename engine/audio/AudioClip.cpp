@@ -120,15 +120,19 @@ std::shared_ptr<AudioClip> AudioClip::FromBytes(const std::string& name, std::ve
     clip->mEncoded = std::move(encoded);
     return clip;
   }
-  // Decoded as the bytes give frames, never sized by what the header declares.
+  // Decoded as the bytes give frames, never sized by what the header declares, and
+  // cut at the bound: a few bytes of a format without a length can hold hours of silence.
   const size_t channels = static_cast<size_t>(info.channels);
+  const sf_count_t bound = static_cast<sf_count_t>(kStreamAboveSeconds * info.samplerate);
   std::vector<float>& samples = clip->mSamples;
-  for (;;) {
+  for (sf_count_t frames = 0; frames < bound;) {
+    const sf_count_t want = std::min(kBlockFrames, bound - frames);
     const size_t at = samples.size();
-    samples.resize(at + static_cast<size_t>(kBlockFrames) * channels);
-    const sf_count_t read = sf_readf_float(decoder.file(), samples.data() + at, kBlockFrames);
+    samples.resize(at + static_cast<size_t>(want) * channels);
+    const sf_count_t read = sf_readf_float(decoder.file(), samples.data() + at, want);
     samples.resize(at + static_cast<size_t>(std::max<sf_count_t>(read, 0)) * channels);
-    if (read < kBlockFrames) break;
+    if (read < want) break;
+    frames += read;
   }
   samples.shrink_to_fit();
   clip->mFrames = static_cast<int64_t>(samples.size() / channels);

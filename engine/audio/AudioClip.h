@@ -17,7 +17,8 @@ enum class AudioClipLoadType : int { DecompressOnLoad = 0, Streaming = 2 };
 // A sound file decoded with libsndfile: WAV, Ogg Vorbis, FLAC or MP3 (.wav, .ogg,
 // .flac, .mp3 in the resources and packages). A clip longer than
 // kStreamAboveSeconds keeps its encoded bytes and streams, so loading it reads
-// only the header; a shorter one is decoded on load.
+// only the header; a shorter one is decoded on load (one whose header gives no
+// length is decoded up to that bound and cut there).
 class AudioClip final : public Asset {
   ARBO_TYPE(AudioClip, Asset)
  public:
