@@ -16,6 +16,8 @@
 #include "app/Wiring.h"
 #include "content/catalogue/SummaryModel.h"
 #include "engine/assets/Resources.h"
+#include "engine/audio/AudioMixer.h"
+#include "engine/audio/WavFileOutput.h"
 #include "engine/core/Application.h"
 #include "engine/core/BackgroundJobs.h"
 #include "engine/core/Format.h"
@@ -142,6 +144,8 @@ Command Runner::CommandSpec(RunOptions& out) {
              out.events.push_back(e);
              return true;
            }},
+          {"--audio-out", ArgKind::Text, "FILE.wav", "a file", "write the mixed sound to FILE.wav (16-bit PCM, 48 kHz stereo)",
+           text(out.audioOut)},
           {"--server", ArgKind::Text, "URL", "an address",
            "ask the catalogue at URL/summary?p=... (as \"arbo serve\" prints it) in place of the app's own server",
            [&out](const std::string& v, double, std::string& error) {
@@ -275,6 +279,14 @@ bool Runner::Boot(std::string& error) {
   Engine::Application::SetIdentifier(settings.value("identifier", "com.arbo.app"));
   Engine::Application::SetDebugBuild(settings.value("debugBuild", false));
   Engine::Input::Install();
+  if (!mOptions.audioOut.empty()) {
+    auto wav = Engine::WavFileOutput::Create(mOptions.audioOut, error);
+    if (!wav) {
+      error = "cannot write " + mOptions.audioOut + ": " + error;
+      return false;
+    }
+    Engine::AudioMixer::Get().AddOutput(std::move(wav));  // closed with the runtime
+  }
   Engine::Resources::InstallSceneSource();
   // The table's loader logs its faults and goes on; a run refuses them instead.
   std::string pluginError;

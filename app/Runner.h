@@ -30,6 +30,7 @@ struct RunOptions {
   std::FILE* out = stdout;  // where the log is printed: info lines, the rest to errors
   std::FILE* errors = stderr;
   std::string server;       // catalogue server base (no trailing "/"); empty: the app's settings
+  std::string audioOut;     // write the mix to this WAV file; empty: the sound goes nowhere
   std::vector<ScriptEvent> events;
 };
 

@@ -6,9 +6,11 @@
 #include "content/ContentLua.h"
 #include "content/ContentTypes.h"
 #include "content/catalogue/LocalGameStateInfo.h"
+#include "content/packages/ResourcesManager.h"
 #include "engine/types/EngineTypes.h"
 #include "framework/FrameworkLua.h"
 #include "framework/FrameworkTypes.h"
+#include "framework/sound/QVSound2D.h"
 #include "luahost/LuaHostLua.h"
 #include "luahost/LuaHostTypes.h"
 
@@ -28,6 +30,10 @@ void WireApp() {
   // A blocking load that finds no package starts its fetch in the background.
   AssetBundlePromiseLoads::InstallBackgroundFetch<AssetBundleManager>();
   AssetBundlePromiseLoads::InstallBackgroundFetch<AssetBundleSubGameManager>();
+  // Sound clips load as sub-game content: its packages, the main app's, then the built-in resources.
+  QVSound2D::LoadAudioClipFunc = [](const std::string& path) {
+    return ResourcesManager::Load<Engine::AudioClip>(path, false);
+  };
 }
 
 }  // namespace Arbo

@@ -17,6 +17,7 @@ void RegisterFrameworkLua() {
       {"TAVRO.QVAdUtils", &BindQVAdUtilsLua},
       {"I18N", &BindI18NLua},
       {"LocalizeUtil", &BindLocalizeUtilLua},
+      {"QVSound2D", &BindQVSound2DLua},
   };
   for (const auto& b : kBinders) Engine::Lua::LuaExports::Add(b.name, b.bind);
 }

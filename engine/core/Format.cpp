@@ -13,10 +13,13 @@ namespace Engine::Format {
 std::string Int(long long value) { return std::to_string(value); }
 std::string UInt(unsigned long long value) { return std::to_string(value); }
 
-static std::string Printf(const char* fmt, double value) {
+// to_chars, not printf: a script may switch the C locale (os.setlocale), and
+// keys, files and log lines need a point whatever it is. Its general form with
+// a precision writes what %.Ng writes in the C locale.
+static std::string General(double value, int digits) {
   char buf[64];
-  std::snprintf(buf, sizeof buf, fmt, value);
-  return buf;
+  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, digits);
+  return ec == std::errc() ? std::string(buf, end) : std::string();
 }
 
 static std::string NonFinite(double value) {
@@ -26,18 +29,17 @@ static std::string NonFinite(double value) {
 
 std::string Float(float value) {
   if (!std::isfinite(value)) return NonFinite(value);
-  return Printf("%.7g", static_cast<double>(value));
+  return General(static_cast<double>(value), 7);
 }
 
 std::string Double(double value) {
   if (!std::isfinite(value)) return NonFinite(value);
-  return Printf("%.15g", value);
+  return General(value, 15);
 }
 
 std::string Bool(bool value) { return value ? "True" : "False"; }
 
-// to_chars, not printf: a script may switch the C locale, and the plug-in's
-// texts need a point whatever it is; the buffer grows for the largest doubles.
+// to_chars as above; the buffer grows for the largest doubles.
 std::string Fixed(double value, int decimals) {
   if (decimals < 0) decimals = 6;  // as printf reads a negative precision
   std::string out(64, '\0');

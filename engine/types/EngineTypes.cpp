@@ -1,5 +1,8 @@
 #include "engine/types/EngineTypes.h"
 
+#include "engine/audio/AudioClip.h"
+#include "engine/audio/AudioListener.h"
+#include "engine/audio/AudioSource.h"
 #include "engine/core/Transform.h"
 #include "engine/render/Camera.h"
 #include "engine/routine/MonoBehaviour.h"
@@ -19,6 +22,10 @@ void RegisterEngineTypes() {
   SkeletonDataAsset::StaticType();
   Font::StaticType();
   Font::RegisterFileKinds();
+  AudioClip::StaticType();
+  AudioSource::StaticType();
+  AudioListener::StaticType();
+  AudioClip::RegisterFileKinds();
 }
 
 }  // namespace Engine

@@ -5,6 +5,7 @@
 #include "engine/core/Runtime.h"
 #include "engine/input/Input.h"
 #include "framework/helpers/QVUtils.h"
+#include "framework/sound/QVSound2D.h"
 
 const Engine::TypeInfo& QVApplication::StaticType() {
   static const auto& t = Engine::TypeBuilder<QVApplication>("QVApplication")
@@ -29,7 +30,7 @@ void QVApplication::SuperOnAwake() {
   }
   Engine::Application::SetTargetFrameRate(60);
   s_instance = this;
-  if (AddSoundComponent) AddSoundComponent(*gameObject());
+  gameObject()->AddComponent<QVSound2D>();
   Engine::DontDestroyOnLoad(gameObject());
 }
 

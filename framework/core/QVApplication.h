@@ -23,9 +23,6 @@ class QVApplication : public Engine::MonoBehaviour {
   // The live instance, or none.
   static QVApplication* AppInstance() { return s_instance.Get(); }
 
-  // Seam of the sound manager: adds its component to the root object when set.
-  static inline Engine::PerRun<std::function<void(Engine::GameObject&)>> AddSoundComponent;
-
   void Native_Callback(const std::string& param);
   virtual void SuperOnAwake();
   virtual void SuperOnStart();

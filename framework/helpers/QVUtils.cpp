@@ -11,6 +11,7 @@
 #include "engine/native/NativeBridge.h"
 #include "engine/storage/PlayerPrefs.h"
 #include "framework/core/QVApplication.h"
+#include "framework/sound/QVSound2D.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ void RaiseMoreGame(QVApplication::MoreGameEvent e) {
 
 // Full volume again, unless the sound manager keeps everything muted.
 void RestoreVolume() {
-  if (!(QVUtils::Sound2DMuteSlot && QVUtils::Sound2DMuteSlot())) Engine::AudioListener::SetVolume(1);
+  if (!QVSound2D::Mute()) Engine::AudioListener::SetVolume(1);
 }
 
 void Raise(const Engine::Event<>& event) {

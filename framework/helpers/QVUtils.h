@@ -257,8 +257,6 @@ class QVUtils {
   static inline Engine::PerRun<std::string> s_lastWatchGetFreeLockKey;
 
   // ---- seams filled by later layers' wiring; per run, since a test fills its own
-  // The sound manager's persistent master mute; unmuted while empty.
-  static inline Engine::PerRun<std::function<bool()>> Sound2DMuteSlot;
   // The pending-watermark step run from LateUpdate; nothing while empty.
   static inline Engine::PerRun<std::function<void()>> LateUpdateAppendWatermarkSlot;
   // Brings up the promotion service (its instance, then its one-time set-up); nothing while empty.

@@ -3,6 +3,7 @@
 #include "engine/core/Application.h"
 #include "engine/core/Format.h"
 #include "engine/input/Input.h"
+#include "framework/sound/QVSound2D.h"
 #include "tests/framework/BridgeFixture.h"
 
 namespace {
@@ -14,14 +15,19 @@ class QVApplicationTest : public ArboTest::BridgeFixture {
   void SetUp() override {
     BridgeFixture::SetUp();
     Engine::Input::Install();
-    QVApplication::AddSoundComponent = [this](GameObject& go) { mSoundAddedTo.push_back(&go); };
+  }
+  // Adds the root component and notes the object when the sound component came with it.
+  QVApplication* AddApp(GameObject* go) {
+    QVApplication* app = go->AddComponent<QVApplication>();
+    if (go->GetComponent<QVSound2D>()) mSoundAddedTo.push_back(go);
+    return app;
   }
   std::vector<GameObject*> mSoundAddedTo;
 };
 
 TEST_F(QVApplicationTest, WakeNamesTheRootKeepsItAndAddsTheSoundComponent) {
   GameObject* go = GameObject::Create("Launcher");
-  QVApplication* app = go->AddComponent<QVApplication>();
+  QVApplication* app = AddApp(go);
   EXPECT_EQ(go->GetName(), "_TGLibraryArbo_");
   EXPECT_EQ(QVApplication::AppInstance(), app);
   EXPECT_EQ(Engine::Application::targetFrameRate(), 60);
@@ -30,10 +36,10 @@ TEST_F(QVApplicationTest, WakeNamesTheRootKeepsItAndAddsTheSoundComponent) {
 }
 
 TEST_F(QVApplicationTest, SecondInstanceRenamesLogsAndDestroysItself) {
-  QVApplication* first = GameObject::Create("A")->AddComponent<QVApplication>();
+  QVApplication* first = AddApp(GameObject::Create("A"));
   GameObject* copy = GameObject::Create("B");
   Engine::Ref<GameObject> copyRef(copy);
-  copy->AddComponent<QVApplication>();
+  AddApp(copy);
   EXPECT_EQ(copy->GetName(), "_TGLibraryArbo_");
   EXPECT_EQ(LogOf(Engine::LogLevel::Error),
             std::vector<std::string>{

@@ -288,7 +288,7 @@ TEST_F(QVUtilsBridgeTest, VolumeComesBackOnlyWhenTheSoundIsNotMuted) {
   };
   const std::vector<Case> pairs = {{54, 55}, {119, 120}, {94, 95}};
   for (bool muted : {false, true}) {
-    QVUtils::Sound2DMuteSlot = [muted] { return muted; };
+    Engine::PlayerPrefs::SetInt("isSound2DMute", muted ? 1 : 0);
     for (auto& p : pairs) {
       SCOPED_TRACE(Engine::Format::Int(p.restore) + (muted ? " muted" : ""));
       QVUtils::Native_Callback("0#$#src#$#" + Engine::Format::Int(p.silence));

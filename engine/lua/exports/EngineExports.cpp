@@ -9,7 +9,7 @@ void OpenEngineExports(LuaEnv& env) {
       &BindDebugLua,   &BindTimeLua,       &BindApplicationLua,
       &BindTextAssetLua, &BindGameObjectTemplateLua, &BindAsyncOperationLua, &BindLoadSceneModeLua,
       &BindLuaEnvLua,  &BindAssetBundleLua, &BindAssetBundleManifestLua, &BindWebRequestLua,
-      &BindTweenLua,   &BindPlayerPrefsLua,
+      &BindTweenLua,   &BindPlayerPrefsLua, &BindAudioLua,
   };
   for (auto bind : kBinders) bind(env);
 }
