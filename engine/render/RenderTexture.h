@@ -6,17 +6,13 @@ namespace Engine {
 
 // A texture cameras and Graphics draw into, and draws sample like any other. The
 // device's target is made on first use and follows the size; Release frees it.
+// Made by code and scripts (no asset file makes one).
 class RenderTexture final : public Texture {
   ARBO_TYPE(RenderTexture, Texture)
  public:
   RenderTexture() = default;
   // depth 0: colour only; anything else adds depth and stencil.
   RenderTexture(int width, int height, int depth = 24);
-
-  static constexpr auto SerialisedFields() {
-    return std::tuple{FieldDef{"width", &RenderTexture::mWidth}, FieldDef{"height", &RenderTexture::mHeight},
-                      FieldDef{"depth", &RenderTexture::mDepth}};
-  }
 
   int width() const override { return mWidth; }
   int height() const override { return mHeight; }

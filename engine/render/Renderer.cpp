@@ -46,6 +46,12 @@ std::vector<std::shared_ptr<Material>> Renderer::materials() {
   return sharedMaterials;
 }
 
+void Renderer::SetMaterials(std::vector<std::shared_ptr<Material>> materials) {
+  sharedMaterials = std::move(materials);
+  for (auto& m : sharedMaterials)
+    if (m) mOwn.push_back(m);
+}
+
 SortKey Renderer::KeyFor(const Material& material, const CameraView& view, const Vector3& center) const {
   SortKey key;
   key.queue = material.queue();

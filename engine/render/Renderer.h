@@ -35,6 +35,7 @@ class Renderer : public Component {
   void SetMaterial(const std::shared_ptr<Material>& material);
   // Own copies of every material, made as material() makes the first.
   std::vector<std::shared_ptr<Material>> materials();
+  void SetMaterials(std::vector<std::shared_ptr<Material>> materials);
 
   // In world space.
   virtual Bounds bounds() const = 0;

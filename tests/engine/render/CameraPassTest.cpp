@@ -2,9 +2,12 @@
 #include <functional>
 #include <memory>
 
+#include "engine/assets/GameObjectTemplate.h"
+#include "engine/assets/Instantiate.h"
 #include "engine/assets/Texture2D.h"
 #include "engine/render/Graphics.h"
 #include "engine/render/SpriteRenderer.h"
+#include "engine/types/EngineTypes.h"
 #include "tests/engine/render/RenderFixture.h"
 
 namespace {
@@ -203,6 +206,24 @@ TEST_F(CameraPassTest, AllCamerasListsEnabledCamerasOnActiveObjects) {
   b->SetEnabled(false);
   c->gameObject()->SetActive(false);
   EXPECT_EQ(Camera::allCameras(), (std::vector<Camera*>{a}));
+}
+
+TEST_F(CameraPassTest, TemplatesSetWhatACameraDrawsAndWhere) {
+  Engine::RegisterEngineTypes();
+  auto tmpl = Engine::GameObjectTemplate::Parse("Eye", R"({"name": "Eye", "components": [
+      {"type": "Camera", "fields": {"clearFlags": 3, "backgroundColor": [0.5, 0.25, 1, 1], "depth": 4,
+        "cullingMask": 6, "rect": [0.25, 0, 0.5, 1]}}]})",
+                                                "eye.prefab");
+  ASSERT_NE(tmpl, nullptr);
+  Camera* cam = Engine::Instantiate(tmpl)->GetComponent<Camera>();
+  ASSERT_NE(cam, nullptr);
+  EXPECT_EQ(cam->clearFlags, CameraClearFlags::Depth);
+  EXPECT_EQ(cam->backgroundColor, (Engine::Color{0.5f, 0.25f, 1, 1}));
+  EXPECT_FLOAT_EQ(cam->depth, 4);
+  EXPECT_EQ(cam->cullingMask, 6);
+  EXPECT_EQ(cam->rect, (Engine::Rect{0.25f, 0, 0.5f, 1}));
+  EXPECT_EQ(cam->pixelRect(), (Engine::Rect{40, 0, 80, 90}));
+  EXPECT_TRUE(LogOf(Engine::LogLevel::Error).empty());
 }
 
 }  // namespace

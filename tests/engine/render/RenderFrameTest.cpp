@@ -44,6 +44,7 @@ TEST_F(RenderFrameTest, WithoutCamerasTheScreenIsBlack) {
 }
 
 TEST_F(RenderFrameTest, ScreenshotsArePngsWithRowsFromTheTop) {
+  ASSERT_TRUE(OpenGl());
   Engine::Camera* below = OrthoCamera("Below", {0, 0, 1, 1});
   Engine::Camera* top = OrthoCamera("Top", {1, 0, 0, 1});
   top->rect = {0, 0.5f, 1, 0.5f};
@@ -70,6 +71,7 @@ TEST_F(RenderFrameTest, ScreenshotsArePngsWithRowsFromTheTop) {
 }
 
 TEST_F(RenderFrameTest, AScreenRequestIsFilledByTheFramesRenderStep) {
+  ASSERT_TRUE(OpenGl());
   OrthoCamera("Camera", {0, 1, 0, 1});
   auto request = ScreenCapture::RequestScreenPixels();
   EXPECT_FALSE(request->ready());
@@ -92,6 +94,7 @@ TEST_F(RenderFrameTest, TheScreenFollowsTheScreenSize) {
 }
 
 TEST_F(RenderFrameTest, APresentingWindowRendersEveryFrame) {
+  ASSERT_TRUE(OpenGl());
   OrthoCamera();
   RenderSystem::Get().SetPresenting(true);
   for (int i = 0; i < 3; ++i) {
