@@ -39,6 +39,10 @@ inline const std::vector<Target>& Targets() {
       {"queue of 2,000 packages / curl on one connection", "BM_DownloadQueue2000Packages/iterations:3/real_time",
        "BM_CurlTool2000Packages/iterations:3/real_time", 2.0},
       {"catalogue of 100,000 games / nlohmann::json::parse", "BM_CatalogueRead100k", "BM_CatalogueLibraryParse100k", 2.0},
+      {"100 blended 1280x720 quads / the same in bare GL", "BM_Render100BlendedQuads",
+       "BM_BareGl100BlendedQuads", 1.2},
+      {"frame, sprites nobody reads / frame without them", "BM_FrameWith10kUpdatesAndSprites",
+       "BM_FrameWith10kUpdates", 1.1},
       {"queue of 2,000 / curl, a new connection per file", "BM_DownloadQueue2000Packages/iterations:3/real_time",
        "BM_CurlToolNewConnections2000Packages/iterations:3/real_time", 0},
   };

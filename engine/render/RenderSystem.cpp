@@ -156,17 +156,20 @@ void RenderSystem::RenderFrame() {
   for (auto it = mMeshVersions.begin(); it != mMeshVersions.end();)
     it = it->second.first && it->second.first->object ? std::next(it) : mMeshVersions.erase(it);
 
-  const PixelRect screen{0, 0, Screen::width(), Screen::height()};
-  device.BindTarget(0);
-  device.SetViewport(screen);
-  device.SetScissor(nullptr);
-  device.Clear(true, true, true, Color{0, 0, 0, 1});
-
   std::vector<Camera*> cameras = Camera::allCameras();
   std::stable_sort(cameras.begin(), cameras.end(), [](const Camera* a, const Camera* b) {
     if ((a->targetTexture != nullptr) != (b->targetTexture != nullptr)) return a->targetTexture != nullptr;
     return a->depth < b->depth;
   });
+  // The screen starts black, unless its first camera clears all of it anyway.
+  const PixelRect screen{0, 0, Screen::width(), Screen::height()};
+  auto first = std::find_if(cameras.begin(), cameras.end(), [](const Camera* c) { return !c->targetTexture; });
+  if (first == cameras.end() || !ClearingOf((*first)->clearFlags).color || ToPixels((*first)->pixelRect()) != screen) {
+    device.BindTarget(0);
+    device.SetViewport(screen);
+    device.SetScissor(nullptr);
+    device.Clear(true, true, true, Color{0, 0, 0, 1});
+  }
   for (Camera* camera : cameras) DrawCamera(*camera);
   DrawOverlay();
   mRenderedFrame = Time::frameCount();

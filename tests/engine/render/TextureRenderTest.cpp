@@ -114,6 +114,29 @@ TEST_F(TextureRenderTest, ATextureOverTheDeviceLimitIsRefusedOnceAndDrawsAsNone)
             1);
 }
 
+TEST_F(TextureRenderTest, ATextureThatDoesNotDecodeStaysNoneAndDrawsAsNone) {
+  ASSERT_TRUE(OpenGl());
+  OrthoCamera();
+  auto broken = std::make_shared<Texture2D>();
+  EXPECT_FALSE(broken->LoadImage({'n', 'o', 't', ' ', 'a', ' ', 'P', 'N', 'G'}));
+  EXPECT_EQ(broken->width(), 0);
+  EXPECT_TRUE(PixelNear(QuadFrame(broken, nullptr, {0, 0, 1, 1}), 80, 45, {0, 0, 255, 255}));
+  EXPECT_EQ(Graphics::stats().textureUploads, 0);
+  EXPECT_TRUE(LogOf(Engine::LogLevel::Error).empty());
+}
+
+TEST_F(TextureRenderTest, ANewSizeOrFormatSendsTheWholeTextureAgain) {
+  ASSERT_TRUE(OpenGl());
+  OrthoCamera();
+  auto t = Quadrants();
+  QuadFrame(t);
+  t->Reinitialize(1, 1, Engine::TextureFormat::Alpha8);
+  t->SetPixel(0, 0, {0, 0, 0, 1});
+  t->Apply();
+  EXPECT_TRUE(PixelNear(QuadFrame(t, nullptr, {1, 0, 0, 1}), 80, 45, {255, 0, 0, 255}));
+  EXPECT_EQ(Graphics::stats().textureUploads, 1);
+}
+
 TEST_F(TextureRenderTest, ReadPixelsCopiesTheScreenIntoATexture) {
   ASSERT_TRUE(OpenGl());
   OrthoCamera("Camera", {0, 0.5f, 1, 1});
