@@ -43,6 +43,10 @@ inline const std::vector<Target>& Targets() {
       {"frame of 10,000 tweens / plain loop over the eases", "BM_Tween10kFrame", "BM_PlainEaseLoop10k", 2.0},
       {"I18N.Get, 5,000 rows / plug-in question + lookup", "BM_I18NGet5000", "BM_ChannelQuestionAndLookup5000", 1.5},
       {"load a 60 s Ogg clip / decode it whole", "BM_AudioClipLoadOgg60s", "BM_DecodeOgg60sWhole", 0.1},
+      {"100 blended 1280x720 quads / the same in bare GL", "BM_Render100BlendedQuads",
+       "BM_BareGl100BlendedQuads", 1.2},
+      {"frame, sprites nobody reads / frame without them", "BM_FrameWith10kUpdatesAndSprites",
+       "BM_FrameWith10kUpdates", 1.1},
       {"queue of 2,000 / curl, a new connection per file", "BM_DownloadQueue2000Packages/iterations:3/real_time",
        "BM_CurlToolNewConnections2000Packages/iterations:3/real_time", 0},
   };

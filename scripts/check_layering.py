@@ -4,7 +4,9 @@
 Layers, lowest first: engine < framework < content < luahost < panels < promotion
 < kit < app. A folder includes only its own layer and those below. engine/
 sub-folders may include each other, except that engine/core includes no other
-engine folder and no Lua header, so the core stays usable without a script runtime.
+engine folder and no Lua header, so the core stays usable without a script runtime,
+and engine/render includes nothing of engine/ui, which draws through it (the render
+device knows no UI class).
 
 Usage: check_layering.py [ROOT]   (ROOT defaults to the tree this script is in)
 Prints one line per violation as FILE:LINE: ... and exits 1 when there is any.
@@ -56,6 +58,8 @@ def violation(source, target, included):
             return "engine/core includes the Lua header " + included
         if dst[0] == "engine" and len(dst) > 2 and dst[1] != "core":
             return "engine/core includes " + included + " from another engine folder (engine/" + dst[1] + ")"
+    if src[:2] == ["engine", "render"] and dst[:2] == ["engine", "ui"]:
+        return "engine/render includes " + included + " from engine/ui, which draws through it"
     if dst[0] in RANK and len(dst) > 1 and RANK[dst[0]] > RANK[src[0]]:
         return src[0] + " includes " + included + " from " + dst[0] + ", a layer above it"
     return None

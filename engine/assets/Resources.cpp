@@ -142,6 +142,7 @@ std::shared_ptr<Asset> DecodeScriptable(const std::string& name, std::vector<uin
       }
     }
   }
+  if (auto* scriptable = dynamic_cast<ScriptableObject*>(asset.get())) scriptable->OnFieldsRead(source);
   return asset;
 }
 

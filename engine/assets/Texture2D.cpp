@@ -1,6 +1,9 @@
 #include "engine/assets/Texture2D.h"
 
+#include <algorithm>
 #include <climits>
+#include <cmath>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -22,10 +25,78 @@ const TypeInfo& Texture2D::StaticType() {
   return t;
 }
 
-Texture2D::Texture2D(int width, int height, TextureFormat format)
-    : mWidth(width > 0 ? width : 0), mHeight(height > 0 ? height : 0), mFormat(format),
-      mPixels(static_cast<size_t>(mWidth) * static_cast<size_t>(mHeight) * (format == TextureFormat::Alpha8 ? 1 : 4),
-              0) {}
+Texture2D::Texture2D(int width, int height, TextureFormat format) { Reinitialize(width, height, format); }
+
+void Texture2D::Reinitialize(int width, int height, TextureFormat format) {
+  mWidth = width > 0 ? width : 0;
+  mHeight = height > 0 ? height : 0;
+  mFormat = format;
+  mPixels.assign(static_cast<size_t>(mWidth) * static_cast<size_t>(mHeight) * static_cast<size_t>(BytesPerPixel(format)), 0);
+  MarkAllChanged();
+  MarkUpdated();
+}
+
+std::vector<uint8_t>& Texture2D::pixels() {
+  MarkAllChanged();
+  MarkUpdated();
+  return mPixels;
+}
+
+void Texture2D::MarkChanged(int x0, int y0, int x1, int y1) {
+  if (mChanged.Empty()) {
+    mChanged = {x0, y0, x1, y1};
+    return;
+  }
+  mChanged = {std::min(mChanged.x0, x0), std::min(mChanged.y0, y0), std::max(mChanged.x1, x1), std::max(mChanged.y1, y1)};
+}
+
+Color Texture2D::GetPixel(int x, int y) const {
+  if (mWidth == 0 || mHeight == 0) return {0, 0, 0, 0};
+  x = std::clamp(x, 0, mWidth - 1);
+  y = std::clamp(y, 0, mHeight - 1);
+  const size_t bpp = static_cast<size_t>(BytesPerPixel(mFormat));
+  const uint8_t* p = mPixels.data() + (static_cast<size_t>(mHeight - 1 - y) * static_cast<size_t>(mWidth) + static_cast<size_t>(x)) * bpp;
+  if (mFormat == TextureFormat::Alpha8) return {1, 1, 1, p[0] / 255.0f};
+  return {p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f, p[3] / 255.0f};
+}
+
+namespace {
+// NaN counts as 0.
+uint8_t ToByte(float v) { return v > 0 ? static_cast<uint8_t>(std::min(v, 1.0f) * 255.0f + 0.5f) : 0; }
+}  // namespace
+
+void Texture2D::SetPixel(int x, int y, const Color& color) {
+  if (x < 0 || y < 0 || x >= mWidth || y >= mHeight) return;
+  const int row = mHeight - 1 - y;
+  const size_t bpp = static_cast<size_t>(BytesPerPixel(mFormat));
+  uint8_t* p = mPixels.data() + (static_cast<size_t>(row) * static_cast<size_t>(mWidth) + static_cast<size_t>(x)) * bpp;
+  if (mFormat == TextureFormat::Alpha8) {
+    p[0] = ToByte(color.a);
+  } else {
+    p[0] = ToByte(color.r);
+    p[1] = ToByte(color.g);
+    p[2] = ToByte(color.b);
+    p[3] = ToByte(color.a);
+  }
+  MarkChanged(x, row, x + 1, row + 1);
+}
+
+bool Texture2D::SetPixels(int x, int y, int width, int height, const std::vector<uint8_t>& block) {
+  if (x < 0 || y < 0 || width < 1 || height < 1 || width > mWidth - x || height > mHeight - y) return false;
+  const size_t bpp = static_cast<size_t>(BytesPerPixel(mFormat));
+  const size_t rowBytes = static_cast<size_t>(width) * bpp;
+  if (block.size() < rowBytes * static_cast<size_t>(height)) return false;
+  const int top = mHeight - y - height;  // the block's first row, from the picture's top
+  for (int r = 0; r < height; ++r)
+    std::memcpy(mPixels.data() + (static_cast<size_t>(top + r) * static_cast<size_t>(mWidth) + static_cast<size_t>(x)) * bpp,
+                block.data() + static_cast<size_t>(r) * rowBytes, rowBytes);
+  MarkChanged(x, top, x + width, top + height);
+  return true;
+}
+
+void Texture2D::Apply() {
+  if (!mChanged.Empty()) MarkUpdated();
+}
 
 bool Texture2D::LoadImage(const std::vector<uint8_t>& data) {
   tDecodeError.clear();
@@ -44,9 +115,11 @@ bool Texture2D::LoadImage(const std::vector<uint8_t>& data) {
   if (!decoded) return false;
   mWidth = w;
   mHeight = h;
-  mFormat = TextureFormat::RGBA32;
+  mFormat = TextureFormat::RGBA8;
   const stbi_uc* p = decoded.get();
   mPixels.assign(p, p + static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
+  MarkAllChanged();
+  MarkUpdated();
   return true;
 }
 

@@ -2,40 +2,78 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/core/Asset.h"
+#include "engine/assets/Texture.h"
+#include "engine/core/Math.h"
+#include "engine/core/Rect.h"
 
 namespace Engine {
 
-// How pixels() holds a pixel: RGBA32 is four bytes (red, green, blue, alpha), what
-// pictures decode to; Alpha8 is one byte of coverage, as glyph atlases hold.
-enum class TextureFormat : uint8_t { RGBA32, Alpha8 };
-
-// A picture in memory: pixels of its format, rows from the top of the image down.
-class Texture2D : public Asset {
-  ARBO_TYPE(Texture2D, Asset)
+// A picture in memory: RGBA8 pixels (or one alpha byte each for Alpha8, the glyph
+// atlases' format), rows from the top of the image down. Pixel coordinates of
+// GetPixel, SetPixel and ReadPixels count from the bottom-left, as texture
+// coordinates do. Changes reach the device at its next upload: writes through
+// pixels() and LoadImage at once, SetPixel and SetPixels after Apply().
+class Texture2D : public Texture {
+  ARBO_TYPE(Texture2D, Texture)
  public:
   Texture2D() = default;
   // A transparent black picture of that size (negative sizes count as 0).
-  Texture2D(int width, int height, TextureFormat format = TextureFormat::RGBA32);
+  Texture2D(int width, int height, TextureFormat format = TextureFormat::RGBA8);
 
-  int width() const { return mWidth; }
-  int height() const { return mHeight; }
+  int width() const override { return mWidth; }
+  int height() const override { return mHeight; }
   TextureFormat format() const { return mFormat; }
   const std::vector<uint8_t>& pixels() const { return mPixels; }
-  std::vector<uint8_t>& pixels() { return mPixels; }
+  // The caller may change any pixel: the whole picture goes to the device again.
+  std::vector<uint8_t>& pixels();
 
-  // Decodes a PNG or JPEG file's bytes into this texture (as RGBA32); false (texture unchanged)
+  // Decodes a PNG or JPEG file's bytes into this texture (RGBA8); false (texture unchanged)
   // when they are not a picture stb_image can read.
   bool LoadImage(const std::vector<uint8_t>& data);
   // Why the last LoadImage on this thread failed. A picture that declares a side over
   // Limits::imageSide is refused before decoding, with an error log.
   static const char* LastDecodeError();
 
+  // A new size and format, every pixel transparent black.
+  void Reinitialize(int width, int height, TextureFormat format);
+
+  // Coordinates outside the picture read the nearest edge pixel; none: transparent black.
+  // Alpha8 pixels read as white with their alpha.
+  Color GetPixel(int x, int y) const;
+  // Outside the picture: nothing happens.
+  void SetPixel(int x, int y, const Color& color);
+  // A block of width x height pixels at (x, y) from the bottom-left, rows from the
+  // top of the block, BytesPerPixel(format()) each; false (nothing written) when the
+  // block leaves the picture or the bytes are too few.
+  bool SetPixels(int x, int y, int width, int height, const std::vector<uint8_t>& block);
+  // Sends what SetPixel and SetPixels changed to the device at its next upload.
+  void Apply();
+
+  // Copies source (pixels of the active render target, RenderTexture::active or the
+  // screen, from its bottom-left) into this picture at (destX, destY); false when
+  // nothing could be read. Defined in engine/render, which reads the device; call
+  // Apply to draw the result.
+  bool ReadPixels(const Rect& source, int destX, int destY);
+
+  // The part changed since the device last took it, in rows from the top: x0, y0
+  // inclusive, x1, y1 exclusive; empty when x1 <= x0.
+  struct Region {
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    bool Empty() const { return x1 <= x0 || y1 <= y0; }
+  };
+  const Region& changedRegion() const { return mChanged; }
+  // The device took the changes.
+  void ClearChangedRegion() const { mChanged = Region{}; }
+
  private:
+  void MarkChanged(int x0, int y0, int x1, int y1);
+  void MarkAllChanged() { MarkChanged(0, 0, mWidth, mHeight); }
+
   int mWidth = 0;
   int mHeight = 0;
-  TextureFormat mFormat = TextureFormat::RGBA32;
+  TextureFormat mFormat = TextureFormat::RGBA8;
   std::vector<uint8_t> mPixels;
+  mutable Region mChanged;
 };
 
 }  // namespace Engine

@@ -21,6 +21,10 @@ class Asset : public Object {
 // (settings assets and other data records).
 class ScriptableObject : public Asset {
   ARBO_TYPE(ScriptableObject, Asset)
+ public:
+  // Once every field of the asset's file was read: a type whose fields must agree
+  // with each other checks them here (source names the file for its log lines).
+  virtual void OnFieldsRead(const std::string& /*source*/) {}
 };
 
 }  // namespace Engine

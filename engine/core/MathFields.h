@@ -1,6 +1,7 @@
 #pragma once
 // Field codecs for the math types: vectors and quaternions as JSON arrays
-// ([x, y, z], quaternions [x, y, z, w]), colours as [r, g, b, a] or {"r": .., ...}.
+// ([x, y, z], quaternions [x, y, z, w]), colours as [r, g, b, a] or {"r": .., ...},
+// rects as [x, y, width, height] or {"x": .., "y": .., "width": .., "height": ..}.
 // Include it wherever a type with such fields is registered.
 #include <algorithm>
 #include <iterator>
@@ -9,6 +10,7 @@
 
 #include "engine/core/Format.h"
 #include "engine/core/Math.h"
+#include "engine/core/Rect.h"
 #include "engine/core/TypeRegistry.h"
 
 namespace Engine {
@@ -77,6 +79,30 @@ struct FieldCodec<Color> {
     c = {f[0], f[1], f[2], f[3]};
   }
   static nlohmann::json Write(const Color& c) { return nlohmann::json::array({c.r, c.g, c.b, c.a}); }
+};
+
+template <>
+struct FieldCodec<Rect> {
+  // An object may name any of x, y, width, height (the rest stay 0).
+  static void Read(const nlohmann::json& j, Rect& r, FieldContext&) {
+    if (j.is_object()) {
+      Rect out;
+      static constexpr std::pair<const char*, float Rect::*> kParts[] = {
+          {"x", &Rect::x}, {"y", &Rect::y}, {"width", &Rect::width}, {"height", &Rect::height}};
+      for (auto& [key, value] : j.items()) {
+        auto part = std::find_if(std::begin(kParts), std::end(kParts), [&](auto& p) { return key == p.first; });
+        if (part == std::end(kParts))
+          throw nlohmann::json::type_error::create(302, "unknown rect part \"" + key + "\"", &j);
+        out.*(part->second) = value.get<float>();
+      }
+      r = out;
+      return;
+    }
+    float f[4];
+    detail::ReadFloats<4>(j, f);
+    r = {f[0], f[1], f[2], f[3]};
+  }
+  static nlohmann::json Write(const Rect& r) { return nlohmann::json::array({r.x, r.y, r.width, r.height}); }
 };
 
 }  // namespace Engine

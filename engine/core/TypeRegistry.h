@@ -148,6 +148,26 @@ struct FieldCodec<std::vector<V>> {
   }
 };
 
+// A JSON object of name: value.
+template <class V, class C>
+struct FieldCodec<std::map<std::string, V, C>> {
+  static void Read(const nlohmann::json& j, std::map<std::string, V, C>& v, FieldContext& ctx) {
+    if (!j.is_null() && !j.is_object()) throw nlohmann::json::type_error::create(302, "expected an object of names", &j);
+    v.clear();
+    if (j.is_null()) return;
+    for (auto& [key, item] : j.items()) {
+      V element{};
+      FieldCodec<V>::Read(item, element, ctx);
+      v.emplace(key, std::move(element));
+    }
+  }
+  static nlohmann::json Write(const std::map<std::string, V, C>& v) {
+    nlohmann::json out = nlohmann::json::object();
+    for (auto& [key, e] : v) out[key] = FieldCodec<V>::Write(e);
+    return out;
+  }
+};
+
 template <class U>
 struct FieldCodec<Ref<U>> {
   static void Read(const nlohmann::json& j, Ref<U>& v, FieldContext& ctx) {

@@ -5,6 +5,11 @@
 #include "engine/audio/AudioSource.h"
 #include "engine/core/Transform.h"
 #include "engine/render/Camera.h"
+#include "engine/render/Material.h"
+#include "engine/render/MeshFilter.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/render/RenderTexture.h"
+#include "engine/render/SpriteRenderer.h"
 #include "engine/routine/MonoBehaviour.h"
 #include "engine/skeleton/SkeletonDataAsset.h"
 #include "engine/skeleton/SkeletonGraphic.h"
@@ -17,6 +22,13 @@ void RegisterEngineTypes() {
   Transform::StaticType();
   MonoBehaviour::StaticType();
   Camera::StaticType();
+  MeshFilter::StaticType();
+  MeshRenderer::StaticType();
+  SpriteRenderer::StaticType();
+  Mesh::StaticType();
+  Material::StaticType();
+  Sprite::StaticType();
+  RenderTexture::StaticType();
   RectTransform::StaticType();
   SkeletonGraphic::StaticType();
   SkeletonDataAsset::StaticType();

@@ -120,4 +120,17 @@ TEST_F(LayeringCheckTest, EngineCoreIncludesNoLuaHeader) {
         << line << "\n" << outcome.output;
 }
 
+TEST_F(LayeringCheckTest, TheRenderLayerIncludesNothingOfTheUiThatDrawsThroughIt) {
+  Write("engine/ui/Canvas.h", "#pragma once\n#include \"engine/render/DrawList.h\"\n");
+  Write("engine/render/DrawList.h", "#pragma once\n#include \"engine/core/Object.h\"\n");
+  Write("engine/render/Batcher.cpp", "#include \"engine/render/DrawList.h\"\n#include \"engine/ui/Canvas.h\"\n");
+
+  const Outcome outcome = Check();
+  EXPECT_EQ(outcome.exitCode, 1);
+  EXPECT_NE(outcome.output.find("engine/render/Batcher.cpp:2: engine/render includes engine/ui/Canvas.h from engine/ui"),
+            std::string::npos)
+      << outcome.output;
+  EXPECT_EQ(outcome.output.find("engine/ui/Canvas.h:"), std::string::npos) << outcome.output;
+}
+
 }  // namespace

@@ -5,7 +5,10 @@ namespace Engine::Lua {
 void OpenEngineExports(LuaEnv& env) {
   static void (*const kBinders[])(LuaEnv&) = {
       &BindObjectLua,  &BindGameObjectLua, &BindComponentLua, &BindTransformLua,
-      &BindCameraLua,  &BindRectTransformLua, &BindVector2Lua, &BindVector3Lua,
+      &BindVector2Lua, &BindVector3Lua, &BindVector4Lua, &BindBoundsLua,
+      &BindTextureLua, &BindShaderLua, &BindMaterialLua, &BindMeshLua, &BindSpriteLua,
+      &BindRendererLua, &BindSpriteRendererLua, &BindMeshFilterLua, &BindScreenCaptureLua,
+      &BindCameraLua,  &BindRectTransformLua,
       &BindDebugLua,   &BindTimeLua,       &BindApplicationLua,
       &BindTextAssetLua, &BindGameObjectTemplateLua, &BindAsyncOperationLua, &BindLoadSceneModeLua,
       &BindLuaEnvLua,  &BindAssetBundleLua, &BindAssetBundleManifestLua, &BindWebRequestLua,

@@ -17,7 +17,18 @@ void BindObjectLua(LuaEnv& env);       // CS.Engine.Object
 void BindGameObjectLua(LuaEnv& env);   // CS.Engine.GameObject
 void BindComponentLua(LuaEnv& env);    // CS.Engine.Component
 void BindTransformLua(LuaEnv& env);    // CS.Engine.Transform
-void BindCameraLua(LuaEnv& env);         // CS.Engine.Camera
+void BindVector4Lua(LuaEnv& env);        // CS.Engine.Vector4
+void BindBoundsLua(LuaEnv& env);         // CS.Engine.Bounds, CS.Engine.Ray
+void BindTextureLua(LuaEnv& env);        // CS.Engine.Texture, Texture2D, RenderTexture and their enums
+void BindShaderLua(LuaEnv& env);         // CS.Engine.Shader
+void BindMaterialLua(LuaEnv& env);       // CS.Engine.Material
+void BindMeshLua(LuaEnv& env);           // CS.Engine.Mesh
+void BindSpriteLua(LuaEnv& env);         // CS.Engine.Sprite
+void BindRendererLua(LuaEnv& env);       // CS.Engine.Renderer, CS.Engine.MeshRenderer
+void BindSpriteRendererLua(LuaEnv& env); // CS.Engine.SpriteRenderer, CS.Engine.SpriteDrawMode
+void BindMeshFilterLua(LuaEnv& env);     // CS.Engine.MeshFilter
+void BindScreenCaptureLua(LuaEnv& env);  // CS.Engine.ScreenCapture
+void BindCameraLua(LuaEnv& env);         // CS.Engine.Camera, CS.Engine.CameraClearFlags
 void BindRectTransformLua(LuaEnv& env);  // CS.Engine.RectTransform
 void BindVector2Lua(LuaEnv& env);      // CS.Engine.Vector2
 void BindVector3Lua(LuaEnv& env);      // CS.Engine.Vector3
