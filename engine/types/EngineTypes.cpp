@@ -6,6 +6,7 @@
 #include "engine/skeleton/SkeletonDataAsset.h"
 #include "engine/skeleton/SkeletonGraphic.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/UiTypes.h"
 
 namespace Engine {
 
@@ -16,6 +17,7 @@ void RegisterEngineTypes() {
   RectTransform::StaticType();
   SkeletonGraphic::StaticType();
   SkeletonDataAsset::StaticType();
+  RegisterUiTypes();
 }
 
 }  // namespace Engine
