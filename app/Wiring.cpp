@@ -11,6 +11,10 @@
 #include "framework/FrameworkTypes.h"
 #include "luahost/LuaHostLua.h"
 #include "luahost/LuaHostTypes.h"
+#include "panels/PanelsLua.h"
+#include "panels/PanelsTypes.h"
+#include "panels/widgets/EventTriggerListener.h"
+#include "framework/helpers/Extensions.h"
 
 namespace Arbo {
 
@@ -23,11 +27,17 @@ void WireApp() {
   RegisterContentLua();
   RegisterLuaHostTypes();
   RegisterLuaHostLua();
+  RegisterPanelsTypes();
+  RegisterPanelsLua();
   // The one-time cache wipe also clears the picture folders of the sub-games the local state knows.
   AssetBundleManager::GetGameListFunc = [] { return MainApp::LocalGameStateInfo::Instance()->GetGameList(); };
   // A blocking load that finds no package starts its fetch in the background.
   AssetBundlePromiseLoads::InstallBackgroundFetch<AssetBundleManager>();
   AssetBundlePromiseLoads::InstallBackgroundFetch<AssetBundleSubGameManager>();
+  // The framework's press-and-release click goes through the panels' pointer relay.
+  HollinMain::Extensions::InstallCommonClickSlot = [](Engine::GameObject* go, auto onDown, auto onUp) {
+    if (auto* relay = TAVRO::MODULE::EventTriggerListener::Get(go)) relay->SetCommonClick(std::move(onDown), std::move(onUp));
+  };
 }
 
 }  // namespace Arbo

@@ -66,7 +66,8 @@ MessageArg EventArgument(const A&...) {
 template <class... A>
 class SerialisedEvent : public SerialisedEventBase {
  public:
-  using Listener = std::function<void(A...)>;
+  using Signature = void(A...);
+  using Listener = std::function<Signature>;
   using Id = typename Event<A...>::Id;
 
   Id AddListener(Listener listener) { return mListeners.Add(std::move(listener)); }

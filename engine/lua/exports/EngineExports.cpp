@@ -5,7 +5,7 @@ namespace Engine::Lua {
 void OpenEngineExports(LuaEnv& env) {
   static void (*const kBinders[])(LuaEnv&) = {
       &BindObjectLua,  &BindGameObjectLua, &BindComponentLua, &BindTransformLua,
-      &BindCameraLua,  &BindRectTransformLua, &BindVector2Lua, &BindVector3Lua,
+      &BindCameraLua,  &BindRectTransformLua, &BindUiLua, &BindVector2Lua, &BindVector3Lua,
       &BindDebugLua,   &BindTimeLua,       &BindApplicationLua,
       &BindTextAssetLua, &BindGameObjectTemplateLua, &BindAsyncOperationLua, &BindLoadSceneModeLua,
       &BindLuaEnvLua,  &BindAssetBundleLua, &BindAssetBundleManifestLua, &BindWebRequestLua,

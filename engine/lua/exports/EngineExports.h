@@ -33,6 +33,7 @@ void BindAssetBundleLua(LuaEnv& env);         // CS.Engine.AssetBundle, CS.Engin
 void BindAssetBundleManifestLua(LuaEnv& env); // CS.Engine.AssetBundleManifest, CS.Engine.Hash128
 void BindWebRequestLua(LuaEnv& env);          // CS.Engine.WebRequest
 void BindPlayerPrefsLua(LuaEnv& env);         // CS.Engine.PlayerPrefs
+void BindUiLua(LuaEnv& env);                  // canvases, graphics, layout, events, controls (UiExports.h)
 
 // A scene-load mode read from Lua (a number): only the engine's two modes are
 // loads; any other raises "a LoadSceneMode expected (Single 0, Additive 1), got <n>".

@@ -43,7 +43,7 @@ class EventSystem final : public UIBehaviour {
   void RaycastAll(const PointerEventData& eventData, std::vector<RaycastResult>& results);
   // The object under a pointer, as of this frame's pass: the mouse (-1, the default) or a finger.
   bool IsPointerOverGameObject(int pointerId = PointerEventData::kMouseLeftId) const;
-  // A pointer's state while it lasts (a finger until it lifts); none otherwise.
+  // A pointer's state, kept from its first use (a lifted finger keeps its click count); none before.
   std::shared_ptr<PointerEventData> GetPointerData(int pointerId) const;
 
   void Start() override;

@@ -99,8 +99,7 @@ void PointerInput::ProcessTouches(EventSystem& es) {
     if (pressed) Press(es, data, true);
     if (released) {
       if (touch.phase == TouchPhase::Canceled) data.eligibleForClick = false;
-      Release(data, true);
-      mPointers.erase(touch.fingerId);
+      Release(data, true);  // the finger's state stays for its next press (click counts)
     } else {
       ExitAndEnter(data, data.pointerCurrentRaycastObject());
       Drag(es, data);
