@@ -11,6 +11,8 @@ const TypeInfo& Toggle::StaticType() {
   return t;
 }
 
+ToggleGroup* Toggle::group() const { return mGroup.Get(); }
+
 void Toggle::SetGroup(ToggleGroup* group) { JoinGroup(group, true); }
 
 void Toggle::JoinGroup(ToggleGroup* group, bool setMember) {

@@ -31,7 +31,7 @@ class Toggle final : public Selectable, public IPointerClickHandler {
   bool isOn() const { return mIsOn; }
   void SetIsOn(bool value) { Set(value, true); }
   void SetIsOnWithoutNotify(bool value) { Set(value, false); }
-  ToggleGroup* group() const { return mGroup.Get(); }
+  ToggleGroup* group() const;
   void SetGroup(ToggleGroup* group);
 
   void OnPointerClick(PointerEventData& eventData) override;

@@ -3,7 +3,7 @@
 
 #include "engine/core/Transform.h"
 #include "engine/ui/CanvasScaler.h"
-#include "tests/engine/ui/UiFixture.h"
+#include "tests/support/UiFixture.h"
 
 using namespace Engine;
 

@@ -8,7 +8,7 @@
 #include "engine/ui/GraphicRegistry.h"
 #include "engine/ui/Mask.h"
 #include "engine/ui/RectMask2D.h"
-#include "tests/engine/ui/UiFixture.h"
+#include "tests/support/UiFixture.h"
 
 using namespace Engine;
 using Events = std::vector<std::string>;
