@@ -15,10 +15,12 @@
 namespace Arbo {
 namespace {
 
-int RunRun(const std::vector<std::string>& args, std::string& error, std::FILE* errors) {
+int RunRun(const std::vector<std::string>& args, std::string& error, std::FILE* out, std::FILE* errors) {
   RunOptions options;
   options.realtime = true;  // as the app runs on a device; --fast steps on the virtual clock
   if (!Runner::ParseArgs(args, options, error)) return 2;
+  options.out = out;
+  options.errors = errors;
   // As Runner::Run, but a start error goes to the caller's stream.
   Runner runner(std::move(options));
   std::string why;
@@ -40,16 +42,19 @@ struct Entry {
   const char* name;
   Command (*spec)();
   // Answers the exit code; 2 with error set for a bad argument. Other errors go to errors.
-  int (*run)(const std::vector<std::string>& args, std::string& error, std::FILE* errors);
+  int (*run)(const std::vector<std::string>& args, std::string& error, std::FILE* out, std::FILE* errors);
 };
 
 const Entry kCommands[] = {
     {"run", RunSpec, RunRun},
     {"pack", [] { return PackCommand(); },
-     [](const std::vector<std::string>& args, std::string& error, std::FILE*) { return RunPack(args, error); }},
+     [](const std::vector<std::string>& args, std::string& error, std::FILE*, std::FILE*) { return RunPack(args, error); }},
     {"serve", [] { return ServeCommand(); },
-     [](const std::vector<std::string>& args, std::string& error, std::FILE*) { return RunServe(args, error); }},
-    {"new", NewAppCommand, RunNewApp},
+     [](const std::vector<std::string>& args, std::string& error, std::FILE*, std::FILE*) { return RunServe(args, error); }},
+    {"new", NewAppCommand,
+     [](const std::vector<std::string>& args, std::string& error, std::FILE*, std::FILE* errors) {
+       return RunNewApp(args, error, errors);
+     }},
 };
 
 Command TopCommand() {
@@ -101,7 +106,7 @@ int RunArbo(const std::vector<std::string>& args, std::FILE* out, std::FILE* err
       return 0;
     }
     std::string error;
-    const int code = e.run(rest, error, err);
+    const int code = e.run(rest, error, out, err);
     if (code == 2 && !error.empty()) Print(err, "arbo " + command.name + ": " + error + "\n" + UsageLine(command) + "\n");
     return code;
   }

@@ -31,6 +31,7 @@
 #include "engine/native/SimulatedPlugin.h"
 #include "engine/storage/AppFolders.h"
 #include "engine/storage/PlayerPrefs.h"
+#include "framework/core/SettingReader.h"
 
 namespace fs = std::filesystem;
 
@@ -71,7 +72,6 @@ Runner::~Runner() {
     MainApp::SummaryModel::PRODUCTION_SERVER = mSavedProductionServer;
     MainApp::SummaryModel::DEBUG_SERVER = mSavedDebugServer;
   }
-  if (mLogSubscription) Engine::Log::Unsubscribe(mLogSubscription);
 }
 
 Command Runner::CommandSpec(RunOptions& out) {
@@ -114,6 +114,10 @@ Command Runner::CommandSpec(RunOptions& out) {
           {"--fast", ArgKind::None, "", "", "step frames back to back on the virtual clock", pace("--fast", false)},
           {"--fresh", ArgKind::None, "", "", "start from an empty data folder (only the default one, an empty one or one marked by arbo run)", on(out.fresh)},
           {"--quiet", ArgKind::None, "", "", "do not print the log", on(out.quiet)},
+          {"--log", ArgKind::None, "", "", "print every log line, also while the app's settings turn the log off",
+           on(out.everyLine)},
+          {"--strict", ArgKind::None, "", "",
+           "exit with 1 when the run logs an error or a Lua error (the app's own non-zero code stays)", on(out.strict)},
           {"--script", ArgKind::Text, "FILE", "a file", "apply the run script FILE (one event a line)",
            [&out](const std::string& v, double, std::string& error) {
              if (!fs::is_regular_file(v)) {
@@ -159,6 +163,10 @@ bool Runner::ParseArgs(const std::vector<std::string>& args, RunOptions& out, st
   }
   if (operands.size() > 1) {
     error = "unexpected argument " + operands[1];
+    return false;
+  }
+  if (out.quiet && out.everyLine) {
+    error = "--log and --quiet do not go together";
     return false;
   }
   out.appDir = operands[0];
@@ -256,14 +264,10 @@ bool Runner::Boot(std::string& error) {
   std::string dataDir;
   if (!DataFolder::Prepare(mOptions.appDir, mOptions.dataDir, mOptions.fresh, dataDir, error)) return false;
 
-  if (!mOptions.quiet) {
-    mLogSubscription = Engine::Log::Subscribe([](const Engine::LogEntry& e) {
-      std::fprintf(e.level == Engine::LogLevel::Info ? stdout : stderr, "[%s] %s\n", Engine::Log::LevelName(e.level),
-                   e.message.c_str());
-      std::fflush(e.level == Engine::LogLevel::Info ? stdout : stderr);
-    });
-  }
-  if (mOptions.fresh) Engine::Log::Info("Fresh start: the data folder " + dataDir + " was emptied");
+  using Show = RunLog::Show;
+  mLog = std::make_unique<RunLog>(mOptions.quiet ? Show::Nothing : mOptions.everyLine ? Show::Every : Show::AsSwitched,
+                                  mOptions.out, mOptions.errors);
+  if (mOptions.fresh) mLog->Say(Engine::LogLevel::Info, "Fresh start: the data folder " + dataDir + " was emptied");
   Engine::AppFolders::Configure(fs::absolute(app).string(), fs::absolute(dataDir).string());
   mRuntime = std::make_unique<Engine::Runtime>();
   if (!ReadLimits(settings, settingsFile.string(), error)) return false;
@@ -286,6 +290,10 @@ bool Runner::Boot(std::string& error) {
     return false;
   }
   WireApp();
+  // Read ahead of the launch, which switches the log by the same asset; the
+  // lines so far waited, so that the note on a log going off comes first.
+  const SettingAsset* appSettings = SettingReader::Find();
+  mLog->Begin(appSettings && !appSettings->IsLogEnabled);
   if (!mOptions.server.empty()) {
     // Both servers, so that a debug build asks the same one.
     mSavedProductionServer = MainApp::SummaryModel::PRODUCTION_SERVER;
@@ -357,7 +365,10 @@ bool Runner::Start(std::string& error) {
   // Virtual time runs ahead of the wall clock, except while Lua never returns:
   // the wall clock is the bound that holds then.
   if (mOptions.maxSeconds >= 0) Engine::Lua::LuaTimeLimit::SetRunDeadline(mOptions.maxSeconds);
-  if (!Boot(error)) return false;
+  if (!Boot(error)) {
+    if (mLog) mLog->Close();  // the start's error is the last line
+    return false;
+  }
   mStarted = true;
   std::stable_sort(mOptions.events.begin(), mOptions.events.end(),
                    [](const ScriptEvent& a, const ScriptEvent& b) { return a.frame < b.frame; });
@@ -366,11 +377,27 @@ bool Runner::Start(std::string& error) {
   return true;
 }
 
-bool Runner::Step() {
-  if (!mStarted || mRuntime->HasQuit() || Engine::Lua::LuaTimeLimit::RunDeadlineReached()) return false;
+Runner::End Runner::EndReached() const {
   const int frame = Engine::Time::frameCount() + 1;  // the frame about to run
-  if (mOptions.maxFrames >= 0 && frame > mOptions.maxFrames) return false;
-  if (mOptions.maxSeconds >= 0 && Engine::Time::unscaledTimeAsDouble() >= mOptions.maxSeconds - 1e-9) return false;
+  const struct {
+    bool reached;
+    End end;
+  } ends[] = {
+      {mRuntime->HasQuit(), End::AppQuit},
+      {Engine::Lua::LuaTimeLimit::RunDeadlineReached(), End::WallClock},
+      {mOptions.maxFrames >= 0 && frame > mOptions.maxFrames, End::Frames},
+      {mOptions.maxSeconds >= 0 && Engine::Time::unscaledTimeAsDouble() >= mOptions.maxSeconds - 1e-9, End::Seconds},
+  };
+  for (const auto& e : ends)
+    if (e.reached) return e.end;
+  return End::Running;
+}
+
+bool Runner::Step() {
+  if (!mStarted) return false;
+  mEnd = EndReached();
+  if (mEnd != End::Running) return false;
+  const int frame = Engine::Time::frameCount() + 1;
   // Events posted before the frame arrive at its start.
   while (mNextEvent < mOptions.events.size() && mOptions.events[mNextEvent].frame <= frame)
     Apply(mOptions.events[mNextEvent++]);
@@ -390,20 +417,44 @@ bool Runner::Step() {
 
 int Runner::Finish() {
   if (!mStarted) return 2;
-  const int code = mRuntime->HasQuit() ? mRuntime->ExitCode() : 0;
+  int code = mRuntime->HasQuit() ? mRuntime->ExitCode() : 0;
   Engine::PlayerPrefs::SaveOnQuit();
+  const std::string seconds = Engine::Format::Double(mOptions.maxSeconds);
   if (Engine::Lua::LuaTimeLimit::RunDeadlineReached())
-    Engine::Log::Warning("Run stopped at its time limit of " + Engine::Format::Double(mOptions.maxSeconds) +
-                         " s of wall-clock time: Lua was still running");
-  Engine::Log::Info("Run ended at frame " + Engine::Format::Int(Engine::Time::frameCount()) + " with exit code " +
-                    Engine::Format::Int(code));
+    mLog->Say(Engine::LogLevel::Warning,
+              "Run stopped at its time limit of " + seconds + " s of wall-clock time: Lua was still running");
+  // A quit in the last frame stepped is the reason, whatever stopped the stepping.
+  const End end = mRuntime->HasQuit() ? End::AppQuit : mEnd;
+  const struct {
+    End end;
+    std::string why;
+  } reasons[] = {
+      {End::Running, "stopped by its caller"},
+      {End::AppQuit, "the app quit"},
+      {End::WallClock, "wall-clock time limit of " + seconds + " s reached while Lua was running"},
+      {End::Frames, "frame limit reached"},
+      {End::Seconds, "time limit of " + seconds + " s reached"},
+  };
+  std::string why;
+  for (const auto& r : reasons)
+    if (r.end == end) why = r.why;
+  // A Lua error the system reports is an error line too. An app's own failure
+  // keeps its code: strict fails only a run that would pass.
+  const int64_t errors = mLog->Errors();
+  if (mOptions.strict && code == 0 && errors > 0) {
+    code = 1;
+    why += "; --strict counted " + Engine::Format::Int(errors) + (errors == 1 ? " error" : " errors");
+  }
+  mLog->Say(Engine::LogLevel::Info, "Run ended at frame " + Engine::Format::Int(Engine::Time::frameCount()) +
+                                        " with exit code " + Engine::Format::Int(code) + ": " + why);
+  mLog->Close();
   return code;
 }
 
 int Runner::Run() {
   std::string error;
   if (!Start(error)) {
-    std::fprintf(stderr, "arbo: %s\n", error.c_str());
+    std::fprintf(mOptions.errors, "arbo: %s\n", error.c_str());
     return 2;
   }
   while (Step()) {

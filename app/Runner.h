@@ -1,11 +1,13 @@
 #pragma once
 #include <chrono>
 #include <cstddef>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "app/CommandLine.h"
+#include "app/RunLog.h"
 #include "app/RunScript.h"
 
 namespace Engine {
@@ -23,6 +25,10 @@ struct RunOptions {
                             // much wall-clock time (-1: no limit)
   bool realtime = false;    // pace frames on the wall clock; "arbo run" sets it unless --fast
   bool quiet = false;       // do not print the log
+  bool everyLine = false;   // print every log line, also while the app's log is off (--log)
+  bool strict = false;      // exit 1 when the run wrote an error line (a reported Lua error is one)
+  std::FILE* out = stdout;  // where the log is printed: info lines, the rest to errors
+  std::FILE* errors = stderr;
   std::string server;       // catalogue server base (no trailing "/"); empty: the app's settings
   std::vector<ScriptEvent> events;
 };
@@ -39,7 +45,7 @@ class Runner {
   // The same in steps, for callers that watch the frames (the benchmarks).
   // Start boots (false with the reason); Step runs one frame with the events due
   // (false, running nothing, once the app quit or a limit is reached); Finish
-  // saves the settings, logs the end and answers the exit code.
+  // saves the settings, logs the end and why, and answers the exit code.
   bool Start(std::string& error);
   bool Step();
   int Finish();
@@ -52,15 +58,20 @@ class Runner {
   static Command CommandSpec(RunOptions& out);
 
  private:
+  // Why the run ends; Running while it goes on (or its caller stopped stepping).
+  enum class End { Running, AppQuit, WallClock, Frames, Seconds };
+
   bool Boot(std::string& error);
   void Apply(const ScriptEvent& e);
+  End EndReached() const;
 
   RunOptions mOptions;
   std::unique_ptr<Engine::Runtime> mRuntime;
   // The catalogue servers before --server replaced them, put back when the run ends.
   std::string mSavedProductionServer, mSavedDebugServer;
-  int mLogSubscription = 0;
+  std::unique_ptr<RunLog> mLog;
   bool mStarted = false;  // booted well
+  End mEnd = End::Running;
   size_t mNextEvent = 0;
   std::chrono::steady_clock::time_point mFrameStart;
 };

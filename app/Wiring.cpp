@@ -9,12 +9,12 @@
 #include "engine/types/EngineTypes.h"
 #include "framework/FrameworkLua.h"
 #include "framework/FrameworkTypes.h"
+#include "framework/helpers/Extensions.h"
 #include "luahost/LuaHostLua.h"
 #include "luahost/LuaHostTypes.h"
 #include "panels/PanelsLua.h"
 #include "panels/PanelsTypes.h"
 #include "panels/widgets/EventTriggerListener.h"
-#include "framework/helpers/Extensions.h"
 
 namespace Arbo {
 

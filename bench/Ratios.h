@@ -40,6 +40,9 @@ inline const std::vector<Target>& Targets() {
       {"queue of 2,000 packages / curl on one connection", "BM_DownloadQueue2000Packages/iterations:3/real_time",
        "BM_CurlTool2000Packages/iterations:3/real_time", 2.0},
       {"catalogue of 100,000 games / nlohmann::json::parse", "BM_CatalogueRead100k", "BM_CatalogueLibraryParse100k", 2.0},
+      {"unchanged 10,000-char text: redraw / its layout", "BM_TextRedraw10k", "BM_TextLayout10k", 0.1},
+      {"frame of 10,000 tweens / plain loop over the eases", "BM_Tween10kFrame", "BM_PlainEaseLoop10k", 2.0},
+      {"I18N.Get, 5,000 rows / plug-in question + lookup", "BM_I18NGet5000", "BM_ChannelQuestionAndLookup5000", 1.5},
       {"queue of 2,000 / curl, a new connection per file", "BM_DownloadQueue2000Packages/iterations:3/real_time",
        "BM_CurlToolNewConnections2000Packages/iterations:3/real_time", 0},
   };

@@ -13,6 +13,10 @@ void RegisterFrameworkLua() {
       {"SettingReader", &BindSettingReaderLua},
       {"CoroutineManager", &BindCoroutineManagerLua},
       {"HollinMain.Extensions", &BindExtensionsLua},
+      {"TAVRO.QVChannelUtils", &BindQVChannelUtilsLua},
+      {"TAVRO.QVAdUtils", &BindQVAdUtilsLua},
+      {"I18N", &BindI18NLua},
+      {"LocalizeUtil", &BindLocalizeUtilLua},
   };
   for (const auto& b : kBinders) Engine::Lua::LuaExports::Add(b.name, b.bind);
 }

@@ -16,3 +16,7 @@ void BindQVApplicationLua(Engine::Lua::LuaEnv& env);     // CS.QVApplication
 void BindSettingReaderLua(Engine::Lua::LuaEnv& env);     // CS.SettingReader, CS.SettingAsset, CS.keyValuePair
 void BindCoroutineManagerLua(Engine::Lua::LuaEnv& env);  // CS.CoroutineManager
 void BindExtensionsLua(Engine::Lua::LuaEnv& env);        // CS.HollinMain.Extensions
+void BindQVChannelUtilsLua(Engine::Lua::LuaEnv& env);    // CS.TAVRO.QVChannelUtils
+void BindQVAdUtilsLua(Engine::Lua::LuaEnv& env);         // CS.TAVRO.QVAdUtils
+void BindI18NLua(Engine::Lua::LuaEnv& env);              // CS.I18N, CS.WordPair
+void BindLocalizeUtilLua(Engine::Lua::LuaEnv& env);      // CS.LocalizeUtil

@@ -98,7 +98,7 @@ Engine::Routine Run(Options options) {
   Engine::Instantiate(*launch);
 
   const bool logEnabled = settings && settings->IsLogEnabled;
-  Log::Error(logEnabled ? "SettingAsset中日志已开启，上线包请关闭！！" : "SettingAsset中日志已关闭，需要调试请打开！！");
+  Log::Error(logEnabled ? kLogOnNotice : kLogOffNotice);
   Log::SetEnabled(logEnabled);
   if (options.promotionLogStep) options.promotionLogStep();
 

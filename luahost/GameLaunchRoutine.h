@@ -19,6 +19,11 @@ struct Options {
 
 Engine::Routine Run(Options options);
 
+// What the routine writes at error level as the settings set the log switch: a
+// reminder of the switch (on, off), not a fault.
+inline constexpr const char* kLogOnNotice = "SettingAsset中日志已开启，上线包请关闭！！";
+inline constexpr const char* kLogOffNotice = "SettingAsset中日志已关闭，需要调试请打开！！";
+
 // Slots of the promotion steps, filled by the layer that owns them.
 inline std::function<void()> PromotionLogStepSlot;
 inline std::function<void()> PromotionCallbackStepSlot;

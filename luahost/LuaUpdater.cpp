@@ -5,6 +5,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
+#include "engine/core/TracedError.h"
 #include "engine/lua/LuaEnv.h"
 #include "engine/lua/LuaTimeLimit.h"
 
@@ -20,7 +21,7 @@ LuaFunction FetchGlobal(Engine::Lua::LuaEnv& env, const char* name) {
       Engine::Log::Warning(std::string("Lua global ") + name + " is a " + value.TypeName() +
                            ", not a function: not called");
   } catch (const std::exception& e) {
-    Engine::Log::Error(std::string("Lua global ") + name + " cannot be read: " + e.what());
+    Engine::Log::Error(std::string("Lua global ") + name + " cannot be read: " + Engine::ErrorText(e));
   }
   return {};
 }
@@ -33,11 +34,11 @@ void CallLogged(LuaFunction& fn, const char* name, const char* prefix, A... args
   try {
     fn.Invoke<void>(args...);
   } catch (const Engine::Lua::LuaStopped& e) {
-    Engine::Log::Error(std::string(prefix) + e.Message() + "\n" + e.Traceback());
+    Engine::Log::Error(prefix + Engine::ErrorText(e));
     Engine::Log::Warning(std::string("LuaUpdater: ") + name + " was stopped by a time limit and is not called again");
     fn.Reset();
   } catch (const Engine::Lua::LuaError& e) {
-    Engine::Log::Error(std::string(prefix) + e.Message() + "\n" + e.Traceback());
+    Engine::Log::Error(prefix + Engine::ErrorText(e));
   }
 }
 

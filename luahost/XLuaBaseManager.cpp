@@ -10,12 +10,18 @@
 #include "engine/assets/Resources.h"
 #include "engine/assets/TextAsset.h"
 #include "engine/core/Log.h"
+#include "engine/core/TracedError.h"
 #include "engine/lua/LuaExports.h"
 #include "engine/lua/LuaTimeLimit.h"
 #include "luahost/LuaEnvStarter.h"
 #include "luahost/LuaStringLiteral.h"
 
 namespace XLuaHost {
+
+std::string ExceptionLine(const std::exception& e) {
+  auto* traced = dynamic_cast<const Engine::TracedError*>(&e);
+  return std::string("xLua exception : ") + e.what() + "\n " + (traced ? traced->Trace() : std::string());
+}
 
 RunResult SafeDoString(Engine::Lua::LuaEnv* env, const std::string& text, bool isLoggingError) {
   using Outcome = RunResult::Outcome;
@@ -24,13 +30,10 @@ RunResult SafeDoString(Engine::Lua::LuaEnv* env, const std::string& text, bool i
     env->DoString(text, "chunk");
     return {Outcome::Ran, ""};
   } catch (const Engine::Lua::LuaStopped& e) {
-    Engine::Log::Error("xLua exception : " + e.Message() + "\n " + e.Traceback());
+    Engine::Log::Error(ExceptionLine(e));
     return {Outcome::Stopped, e.Message()};
-  } catch (const Engine::Lua::LuaError& e) {
-    if (isLoggingError) Engine::Log::Error("xLua exception : " + e.Message() + "\n " + e.Traceback());
-    return {Outcome::Failed, e.Message()};
   } catch (const std::exception& e) {
-    if (isLoggingError) Engine::Log::Error(std::string("xLua exception : ") + e.what() + "\n ");
+    if (isLoggingError) Engine::Log::Error(ExceptionLine(e));
     return {Outcome::Failed, e.what()};
   }
 }
@@ -57,7 +60,7 @@ std::shared_ptr<Engine::Lua::LuaEnv> NewEnv(Engine::Lua::LuaEnv::Loader loader) 
     env->AddLoader(std::move(loader));
     return env;
   } catch (const std::exception& e) {
-    Engine::Log::Error(std::string("xLua exception : ") + e.what() + "\n ");
+    Engine::Log::Error(ExceptionLine(e));
     return nullptr;
   }
 }
@@ -82,6 +85,12 @@ std::string UnloadText(const std::string& scriptName) {
 
 std::string LevelLoadedText(const std::string& sceneName) {
   return "GameMain.OnLevelWasLoaded(" + LuaStringLiteral(sceneName, '"') + ")";
+}
+
+bool GameMainHas(Engine::Lua::LuaEnv* env, const std::string& hook) {
+  if (!env) return false;
+  const auto asked = env->TryDoString("return GameMain ~= nil and GameMain." + hook + " ~= nil", "chunk");
+  return !asked.ok || (!asked.values.empty() && asked.values[0].AsBool());
 }
 
 std::string ModulePath(const std::string& moduleName) {

@@ -6,6 +6,7 @@
 // scene loads and the quit to "GameMain", and runs Lua text for the rest of the
 // app through SafeDoString. Members are defined in XLuaBaseManager.inl and
 // instantiated once per host in its .cpp.
+#include <exception>
 #include <memory>
 #include <optional>
 #include <string>
@@ -31,6 +32,9 @@ struct RunResult {
 // stopped by a Lua time limit (the app stopped it, not the script). Nothing
 // without env.
 RunResult SafeDoString(Engine::Lua::LuaEnv* env, const std::string& text, bool isLoggingError);
+// "xLua exception : <message>\n <stack>": how the hosts log an error (the
+// stack is empty for an error that is not a Lua one).
+std::string ExceptionLine(const std::exception& e);
 // What the debug console answers for it: "DONE", "FAILED: <error>",
 // "STOPPED: <error>" or "NOT RUN: no Lua environment".
 std::string ConsoleAnswer(const RunResult& result);
@@ -44,6 +48,9 @@ std::string RequireText(const std::string& scriptName);
 std::string UnloadText(const std::string& scriptName);
 // "GameMain.OnLevelWasLoaded("<scene>")", the name as a Lua string literal.
 std::string LevelLoadedText(const std::string& sceneName);
+// Whether the scripts' GameMain has the hook; true also when asking fails, so
+// that the call itself reports the fault.
+bool GameMainHas(Engine::Lua::LuaEnv* env, const std::string& hook);
 // Module a.b is the path a/b.
 std::string ModulePath(const std::string& moduleName);
 
@@ -86,6 +93,12 @@ class XLuaBaseManager : public MonoSingleton<T> {
     return XLuaHost::SafeDoString(env.get(), text, isLoggingError);
   }
   void LoadScript(const std::string& scriptName) const { SafeDoString(XLuaHost::RequireText(scriptName), true); }
+  // Runs call ("GameMain.<hook>(...)"): logged when it fails, quiet when the
+  // script leaves the hook out, which is no fault.
+  void CallGameMainHook(const std::string& hook, const std::string& call) const {
+    LuaEnvPtr env = luaEnv;
+    SafeDoString(call, XLuaHost::GameMainHas(env.get(), hook));
+  }
   void ReloadScript(const std::string& scriptName) const {
     SafeDoString(XLuaHost::UnloadText(scriptName), true);
     LoadScript(scriptName);

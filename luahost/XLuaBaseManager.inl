@@ -56,7 +56,8 @@ template <class T>
 void XLuaBaseManager<T>::StartGameScripts() {
   if (!luaEnv) return;
   LoadScript(gameMainScriptName);
-  SafeDoString("GameMain.Start()", false);
+  // Its errors are logged; the game counts as started all the same.
+  CallGameMainHook("Start", "GameMain.Start()");
   HasGameStart = true;
 }
 
@@ -79,7 +80,7 @@ void XLuaBaseManager<T>::Dispose() {
     luaEnv->Dispose();
     luaEnv.reset();
   } catch (const std::exception& e) {
-    Engine::Log::Error(std::string("xLua exception : ") + e.what() + "\n ");
+    Engine::Log::Error(XLuaHost::ExceptionLine(e));
   }
 }
 
@@ -93,7 +94,7 @@ void XLuaBaseManager<T>::Update() {
 template <class T>
 void XLuaBaseManager<T>::OnSceneLoaded(Engine::Scene* scene) {
   if (!luaEnv || !HasGameStart || !scene) return;
-  SafeDoString(XLuaHost::LevelLoadedText(scene->name()), false);
+  CallGameMainHook("OnLevelWasLoaded", XLuaHost::LevelLoadedText(scene->name()));
 }
 
 template <class T>
@@ -107,7 +108,7 @@ template <class T>
 void XLuaBaseManager<T>::OnApplicationQuit() {
   if (!luaEnv || !HasGameStart) return;
   UnsubscribeSceneLoaded();
-  SafeDoString("GameMain.OnApplicationQuit()", false);
+  CallGameMainHook("OnApplicationQuit", "GameMain.OnApplicationQuit()");
 }
 
 template <class T>

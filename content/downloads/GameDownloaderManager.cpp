@@ -5,12 +5,27 @@
 #include "content/paths/ContentPath.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
+#include "engine/core/TracedError.h"
 #include "framework/core/G.h"
 
 const Engine::TypeInfo& GameDownloaderManager::StaticType() {
   static const auto& t = Engine::TypeBuilder<GameDownloaderManager>("GameDownloaderManager").Done();
   return t;
 }
+
+namespace {
+// A listener that fails (a Lua error) is logged: thrown, it would end the
+// downloader's routine half-way, with no OnDone or OnError ever after.
+template <class E, class... A>
+void RaiseLogged(const char* name, const E& event, A&&... args) {
+  if (!event.HasHandlers()) return;
+  try {
+    event.Invoke(std::forward<A>(args)...);
+  } catch (const std::exception& e) {
+    Engine::Log::Error(std::string("GameDownloaderManager.") + name + ": " + Engine::ErrorText(e));
+  }
+}
+}  // namespace
 
 bool GameDownloaderManager::TaskInfo::Start() {
   GameDownloader* d = downloader.Get();
@@ -77,13 +92,13 @@ GameDownloader* GameDownloaderManager::CreateDownloader(const std::string& gameP
   // Forwarders through a handle: the manager may go before its downloaders.
   Engine::Ref<GameDownloaderManager> self(this);
   downloader->OnUpdate = [self](GameDownloader* d) {
-    if (GameDownloaderManager* m = self.Get(); m && m->OnUpdate.HasHandlers()) m->OnUpdate.Invoke(d);
+    if (GameDownloaderManager* m = self.Get()) RaiseLogged("OnUpdate", m->OnUpdate, d);
   };
   downloader->OnDone = [self](GameDownloader* d) {
-    if (GameDownloaderManager* m = self.Get(); m && m->OnDone.HasHandlers()) m->OnDone.Invoke(d);
+    if (GameDownloaderManager* m = self.Get()) RaiseLogged("OnDone", m->OnDone, d);
   };
   downloader->OnError = [self](GameDownloader* d, emErrorCode code, const std::string& message) {
-    if (GameDownloaderManager* m = self.Get(); m && m->OnError.HasHandlers()) m->OnError.Invoke(d, code, message);
+    if (GameDownloaderManager* m = self.Get()) RaiseLogged("OnError", m->OnError, d, code, message);
   };
   _downloaders.emplace_back(key, downloader);
   return downloader;

@@ -27,5 +27,5 @@ Engine::Routine WebRequestDownloadTest::Fetch() {
   Engine::Routine transfer =
       mDownload->StartYield(Platform::PERSISTENT_DATA_PATH(), FILE_NAME, 0, notify, error, G::SPEED_LIMITATION);
   co_await transfer;
-  Engine::Log::Error("----Finished");
+  Engine::Log::Error(kFinishedNotice);
 }

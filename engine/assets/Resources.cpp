@@ -1,5 +1,6 @@
 #include "engine/assets/Resources.h"
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -144,8 +145,7 @@ std::shared_ptr<Asset> DecodeScriptable(const std::string& name, std::vector<uin
   return asset;
 }
 
-using Decoder = std::shared_ptr<Asset> (*)(const std::string& name, std::vector<uint8_t> bytes,
-                                           const std::string& source);
+using Decoder = Resources::Decoder;
 
 struct AssetKind {
   const char* extension;
@@ -169,13 +169,36 @@ const AssetKind kKinds[] = {
     {".jpeg", &Texture2D::StaticType, DecodeTexture, true},
 };
 
+// Kinds that libraries above add at start. Workers read them while loading, so a slot
+// is filled before the count that shows it is raised, and never changes after.
+struct AddedKinds {
+  std::mutex mutex;  // between adders
+  AssetKind kinds[Resources::kMaxAddedKinds];
+  std::atomic<size_t> count{0};
+};
+AddedKinds& TheAddedKinds() {
+  static AddedKinds* added = new AddedKinds();
+  return *added;
+}
+
+// Every kind, built-in ones first, in the order a path's extensions are tried.
+template <class F>
+void ForEachKind(F&& visit) {
+  for (auto& kind : kKinds) visit(kind);
+  AddedKinds& added = TheAddedKinds();
+  const size_t count = added.count.load(std::memory_order_acquire);
+  for (size_t i = 0; i < count; ++i) visit(added.kinds[i]);
+}
+
 const AssetKind* KindOfFile(const std::string& fileName) {
   size_t dot = fileName.rfind('.');
   if (dot == std::string::npos) return nullptr;
   std::string extension = fileName.substr(dot);
-  for (auto& kind : kKinds)
-    if (extension == kind.extension) return &kind;
-  return nullptr;
+  const AssetKind* found = nullptr;
+  ForEachKind([&](const AssetKind& kind) {
+    if (!found && extension == kind.extension) found = &kind;
+  });
+  return found;
 }
 
 // Assets stay shared while someone holds them.
@@ -258,21 +281,22 @@ std::shared_ptr<Object> Resources::Load(const std::string& path, const TypeInfo&
 
 std::vector<std::string> Resources::CandidateFiles(const std::string& path, const TypeInfo& type) {
   std::vector<std::string> files;
-  for (auto& kind : kKinds) {
+  ForEachKind([&](const AssetKind& kind) {
     const TypeInfo& made = kind.type();
     if (made.IsA(type) || type.IsA(made)) files.push_back(path + kind.extension);
-  }
+  });
   return files;
 }
 
 bool Resources::Exists(const std::string& path) {
   if (!IsSafePath(path)) return false;
   const std::string base = AppFolders::resourcesPath() + "/" + path;
-  for (auto& kind : kKinds) {
+  bool exists = false;
+  ForEachKind([&](const AssetKind& kind) {
     std::error_code ec;
-    if (fs::is_regular_file(base + kind.extension, ec)) return true;
-  }
-  return false;
+    if (!exists && fs::is_regular_file(base + kind.extension, ec)) exists = true;
+  });
+  return exists;
 }
 
 std::shared_ptr<Asset> Resources::Decode(const std::string& fileName, std::vector<uint8_t> bytes,
@@ -284,6 +308,19 @@ std::shared_ptr<Asset> Resources::Decode(const std::string& fileName, std::vecto
   }
   std::string name = fileName.substr(0, fileName.size() - std::char_traits<char>::length(kind->extension));
   return kind->decode(name, std::move(bytes), source);
+}
+
+void Resources::AddFileKind(const char* extension, const TypeInfo& (*type)(), Decoder decode, bool anyThread) {
+  AddedKinds& added = TheAddedKinds();
+  std::lock_guard<std::mutex> lock(added.mutex);
+  const size_t count = added.count.load(std::memory_order_relaxed);
+  if (KindOfFile(extension)) return;
+  if (count == kMaxAddedKinds) {
+    Log::Error(std::string("Resources: no room for the file kind ") + extension);
+    return;
+  }
+  added.kinds[count] = AssetKind{extension, type, decode, anyThread};
+  added.count.store(count + 1, std::memory_order_release);
 }
 
 bool Resources::CanDecodeOffMainThread(const std::string& fileName) {

@@ -36,6 +36,15 @@ class Resources {
   static std::shared_ptr<Asset> Decode(const std::string& fileName, std::vector<uint8_t> bytes,
                                        const std::string& source);
 
+  // Adds a file kind that a library above this one decodes (fonts, from engine/ui), tried
+  // after the kinds above in the order added. For the whole process: call it at start,
+  // before loads; an extension (a literal: it is kept) already known keeps its kind.
+  // At most kMaxAddedKinds.
+  using Decoder = std::shared_ptr<Asset> (*)(const std::string& name, std::vector<uint8_t> bytes,
+                                             const std::string& source);
+  static constexpr size_t kMaxAddedKinds = 8;
+  static void AddFileKind(const char* extension, const TypeInfo& (*type)(), Decoder decode, bool anyThread);
+
   // True when the file's kind decodes without the main thread (its asset needs no
   // engine state), so a loader may decode it on a worker; false also for unknown kinds.
   static bool CanDecodeOffMainThread(const std::string& fileName);

@@ -22,9 +22,10 @@ const TypeInfo& Texture2D::StaticType() {
   return t;
 }
 
-Texture2D::Texture2D(int width, int height)
-    : mWidth(width > 0 ? width : 0), mHeight(height > 0 ? height : 0),
-      mPixels(static_cast<size_t>(mWidth) * static_cast<size_t>(mHeight) * 4, 0) {}
+Texture2D::Texture2D(int width, int height, TextureFormat format)
+    : mWidth(width > 0 ? width : 0), mHeight(height > 0 ? height : 0), mFormat(format),
+      mPixels(static_cast<size_t>(mWidth) * static_cast<size_t>(mHeight) * (format == TextureFormat::Alpha8 ? 1 : 4),
+              0) {}
 
 bool Texture2D::LoadImage(const std::vector<uint8_t>& data) {
   tDecodeError.clear();
@@ -43,6 +44,7 @@ bool Texture2D::LoadImage(const std::vector<uint8_t>& data) {
   if (!decoded) return false;
   mWidth = w;
   mHeight = h;
+  mFormat = TextureFormat::RGBA32;
   const stbi_uc* p = decoded.get();
   mPixels.assign(p, p + static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
   return true;

@@ -18,6 +18,7 @@
 #include "engine/core/Format.h"
 #include "engine/core/Log.h"
 #include "engine/core/Runtime.h"
+#include "engine/core/TracedError.h"
 
 namespace Engine {
 namespace {
@@ -113,7 +114,7 @@ struct ConsoleCore {
     try {
       Finish(job, 200, (*runner)(text));
     } catch (const std::exception& e) {
-      Log::Error(std::string("DebugConsole: the runner failed: ") + e.what());
+      Log::Error("DebugConsole: the runner failed: " + ErrorText(e));
       Finish(job, 500, std::string("The runner failed: ") + e.what());
     }
   }

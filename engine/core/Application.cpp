@@ -18,5 +18,7 @@ std::string Application::version() { return Runtime::Get().mVersion; }
 void Application::SetVersion(const std::string& version) { Runtime::Get().mVersion = version; }
 std::string Application::identifier() { return Runtime::Get().mIdentifier; }
 void Application::SetIdentifier(const std::string& id) { Runtime::Get().mIdentifier = id; }
+SystemLanguage Application::systemLanguage() { return Runtime::Get().mSystemLanguage; }
+void Application::SetSystemLanguage(SystemLanguage language) { Runtime::Get().mSystemLanguage = language; }
 
 }  // namespace Engine

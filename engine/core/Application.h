@@ -1,6 +1,8 @@
 #pragma once
 #include <string>
 
+#include "engine/core/SystemLanguage.h"
+
 namespace Engine {
 
 class Application {
@@ -24,6 +26,9 @@ class Application {
   static void SetVersion(const std::string& version);
   static std::string identifier();
   static void SetIdentifier(const std::string& id);
+  // The device's language; English until the runner or a test sets another.
+  static SystemLanguage systemLanguage();
+  static void SetSystemLanguage(SystemLanguage language);
 };
 
 }  // namespace Engine

@@ -1,6 +1,7 @@
 #include "engine/core/Format.h"
 
 #include <cctype>
+#include <charconv>
 #include <cerrno>
 #include <climits>
 #include <cmath>
@@ -35,10 +36,19 @@ std::string Double(double value) {
 
 std::string Bool(bool value) { return value ? "True" : "False"; }
 
+// to_chars, not printf: a script may switch the C locale, and the plug-in's
+// texts need a point whatever it is; the buffer grows for the largest doubles.
 std::string Fixed(double value, int decimals) {
-  char buf[96];
-  std::snprintf(buf, sizeof buf, "%.*f", decimals, value);
-  return buf;
+  if (decimals < 0) decimals = 6;  // as printf reads a negative precision
+  std::string out(64, '\0');
+  for (;;) {
+    auto [end, ec] = std::to_chars(out.data(), out.data() + out.size(), value, std::chars_format::fixed, decimals);
+    if (ec == std::errc()) {
+      out.resize(static_cast<size_t>(end - out.data()));
+      return out;
+    }
+    out.resize(out.size() * 2);
+  }
 }
 
 std::string Hex(unsigned long long value, int digits) {

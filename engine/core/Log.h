@@ -14,10 +14,12 @@ struct LogEntry {
   LogLevel level;
   std::string message;
   const Object* context;  // may be null; valid only during the call
+  bool whileOff = false;  // written while logging was off: only watchers see it
 };
 
 // The engine log. Subscribers see every entry written while logging is enabled;
-// the console printer is one subscriber among others.
+// the console printer is one subscriber among others. Watchers see every entry,
+// the switch or not, for a run that counts faults or prints the whole log.
 class Log {
  public:
   using Subscriber = std::function<void(const LogEntry&)>;
@@ -32,6 +34,11 @@ class Log {
 
   // Returns an id for Unsubscribe. Subscribers may be called from worker threads.
   static int Subscribe(Subscriber subscriber);
+  // As Subscribe, also for entries written while logging is off; Unsubscribe ends it.
+  static int Watch(Subscriber watcher);
+  // Returns once no other thread is calling the subscriber, so what it captured
+  // may go; a subscriber may unsubscribe itself. It must not wait, inside a call,
+  // for a thread that is unsubscribing it.
   static void Unsubscribe(int id);
 
   static const char* LevelName(LogLevel level);

@@ -8,6 +8,9 @@
 #include <utility>
 #include <vector>
 
+#include "engine/core/Log.h"
+#include "engine/core/TracedError.h"
+
 namespace Engine {
 
 template <class T>
@@ -24,6 +27,13 @@ struct Unwrap<Promise<X>> {
   using Type = X;
   static constexpr bool isPromise = true;
 };
+// The text a throwing handler rejects with. A script's error keeps only its
+// message in the rejection, and nothing may be listening for it: its stack
+// is logged here, where it ends.
+inline std::string RejectionOf(const std::exception& e, const char* where) {
+  if (dynamic_cast<const TracedError*>(&e)) Log::Error(std::string("Exception in ") + where + ": " + ErrorText(e));
+  return e.what();
+}
 }  // namespace PromiseDetail
 
 // A value that arrives later, or an error text. It settles once; later resolves and rejects are
@@ -47,7 +57,7 @@ class Promise {
       resolver([state](T value) { Settle(state, std::move(value)); },
                [state](const std::string& error) { Fail(state, error); });
     } catch (const std::exception& e) {
-      Fail(state, e.what());
+      Fail(state, PromiseDetail::RejectionOf(e, "a promise's resolver"));
     } catch (...) {
       Fail(state, "unknown error");
     }
@@ -219,7 +229,7 @@ class Promise {
         next.Resolve(call());
       }
     } catch (const std::exception& e) {
-      next.Reject(e.what());
+      next.Reject(PromiseDetail::RejectionOf(e, "a promise handler"));
     } catch (...) {
       next.Reject("unknown error");
     }
@@ -240,7 +250,7 @@ class Promise {
         next.Resolve(onError(error));
       }
     } catch (const std::exception& e) {
-      next.Reject(e.what());
+      next.Reject(PromiseDetail::RejectionOf(e, "a promise handler"));
     } catch (...) {
       next.Reject("unknown error");
     }

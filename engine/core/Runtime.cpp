@@ -9,6 +9,7 @@
 #include "engine/core/Limits.h"
 #include "engine/core/Log.h"
 #include "engine/core/PerRun.h"
+#include "engine/core/TracedError.h"
 #include "engine/core/Transform.h"
 
 namespace Engine {
@@ -21,7 +22,7 @@ void Guarded(Component& c, F&& f) {
   try {
     f();
   } catch (const std::exception& e) {
-    Log::Error(std::string("Exception in ") + c.GetType().name + " on " + c.GetName() + ": " + e.what(), &c);
+    Log::Error(std::string("Exception in ") + c.GetType().name + " on " + c.GetName() + ": " + ErrorText(e), &c);
   }
 }
 }  // namespace
@@ -402,7 +403,7 @@ void Runtime::DrainMainThreadQueue() {
     try {
       w();
     } catch (const std::exception& e) {
-      Log::Error(std::string("Exception in main-thread work: ") + e.what());
+      Log::Error("Exception in main-thread work: " + ErrorText(e));
     }
   }
 }
@@ -425,7 +426,7 @@ void Runtime::RunPhase(FramePhase phase) {
     try {
       h();
     } catch (const std::exception& e) {
-      Log::Error(std::string("Exception in engine step: ") + e.what());
+      Log::Error("Exception in engine step: " + ErrorText(e));
     }
   }
 }
@@ -442,7 +443,7 @@ void Runtime::RunList(std::vector<Component*>& list) {
       for (; i < list.size(); ++i)
         if (Component* c = list[i]) (c->*Hook)();
     } catch (const std::exception& e) {
-      if (Component* c = list[i]) Log::Error(std::string("Exception in ") + c->GetType().name + " on " + c->GetName() + ": " + e.what(), c);
+      if (Component* c = list[i]) Log::Error(std::string("Exception in ") + c->GetType().name + " on " + c->GetName() + ": " + ErrorText(e), c);
       ++i;
     }
   }

@@ -13,6 +13,7 @@
 #include "engine/core/MessageArg.h"
 #include "engine/core/Object.h"
 #include "engine/core/Scene.h"
+#include "engine/core/SystemLanguage.h"
 
 namespace Engine {
 
@@ -196,6 +197,7 @@ class Runtime {
   bool mDebugBuild = false;
   std::string mVersion = "1.0.0";
   std::string mIdentifier = "com.arbo.app";
+  SystemLanguage mSystemLanguage = SystemLanguage::English;
   bool mQuitRequested = false;
   bool mHasQuit = false;
   int mExitCode = 0;

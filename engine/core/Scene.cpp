@@ -5,6 +5,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Runtime.h"
+#include "engine/core/TracedError.h"
 
 namespace Engine {
 
@@ -106,7 +107,7 @@ void Runtime::ProcessSceneLoads() {
     try {
       ok = load.builder(*scene);
     } catch (const std::exception& e) {
-      Log::Error("Scene '" + load.name + "' failed to load: " + e.what());
+      Log::Error("Scene '" + load.name + "' failed to load: " + ErrorText(e));
     }
     mBuildingScene = previousBuilding;
     if (!ok) Log::Error("Scene '" + load.name + "' failed to load");

@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "engine/core/Log.h"
+#include "engine/core/TracedError.h"
 #include "engine/lua/LuaStack.h"
 
 namespace Engine::Lua {
@@ -28,19 +29,14 @@ class LoggedCallback<R(A...)> {
   R operator()(A... args) const {
     try {
       return mFn.template Invoke<R>(args...);
-    } catch (const LuaError& e) {
-      Report(e.Message(), e.Traceback());
     } catch (const std::exception& e) {
-      Report(e.what(), "");
+      Log::Error(mLabel + ": " + ErrorText(e));
     }
     if constexpr (!std::is_void_v<R>) return R();
   }
   const LuaFunction& Function() const { return mFn; }
 
  private:
-  void Report(const std::string& message, const std::string& traceback) const {
-    Log::Error(mLabel + ": " + message + (traceback.empty() ? "" : "\n" + traceback));
-  }
 
   LuaFunction mFn;
   std::string mLabel;

@@ -24,7 +24,8 @@ std::vector<LuaValue> LuaEnv::DoString(std::string_view text, const std::string&
   if (luaL_loadbufferx(L, text.data(), text.size(), chunkName.c_str(), "t") != LUA_OK) {
     std::string message = lua_tostring(L, -1);
     lua_settop(L, base);
-    throw LuaError(message);
+    // Nothing ran, so no handler saw it: the stack is the caller's, if any.
+    throw LuaError(message, LuaEnvCore::TracebackHere(L));
   }
   if (envTable) {
     envTable.Push(L);

@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "engine/core/Format.h"
 #include "engine/core/Log.h"
 #include "engine/lua/LuaClass.h"
 #include "engine/lua/LuaError.h"
@@ -12,6 +13,8 @@ namespace Engine::Lua {
 namespace {
 
 const char kTracebackHeader[] = "\nstack traceback:\n";
+// How Lua words the warning for an error in a __gc metamethod.
+const char kFinalizerError[] = "error in __gc";
 
 // Outside any protected call Lua would abort; a C++ exception at least unwinds.
 int Panic(lua_State* L) {
@@ -143,16 +146,64 @@ void LuaEnvCore::CloseNow() {
 
 // ---------------------------------------------------------------- protected calls
 
-int LuaEnvCore::MessageHandler(lua_State* L) {
-  const char* message = lua_tostring(L, 1);
-  if (!message) {
-    if (luaL_callmeta(L, 1, "__tostring") && lua_type(L, -1) == LUA_TSTRING)
-      message = lua_tostring(L, -1);
-    else
-      message = lua_pushfstring(L, "(error object is a %s value)", luaL_typename(L, 1));
+namespace {
+
+// "chunk:line: " of the innermost Lua function on the stack, as Lua puts it
+// before a string error; nothing when no Lua function is there.
+void PushWhere(lua_State* L) {
+  lua_Debug ar;
+  for (int level = 1; lua_getstack(L, level, &ar); ++level) {
+    if (lua_getinfo(L, "Sl", &ar) && ar.currentline > 0) {
+      lua_pushfstring(L, "%s:%d: ", ar.short_src, ar.currentline);
+      return;
+    }
   }
-  luaL_traceback(L, L, message, 1);
+  lua_pushliteral(L, "");
+}
+
+// The text of an error object that is not a string: a number as Lua writes it,
+// else its __tostring, run protected (a failing one must not hide the error).
+void PushErrorObjectText(lua_State* L, int idx) {
+  if (lua_type(L, idx) == LUA_TNUMBER) {
+    lua_pushvalue(L, idx);
+    lua_tostring(L, -1);
+    return;
+  }
+  if (luaL_getmetafield(L, idx, "__tostring") != LUA_TNIL) {
+    lua_pushvalue(L, idx);
+    if (lua_pcall(L, 1, 1, 0) == LUA_OK && lua_type(L, -1) == LUA_TSTRING) return;
+    lua_pop(L, 1);
+  }
+  lua_pushfstring(L, "(error object is a %s value)", luaL_typename(L, idx));
+}
+
+int PushTraceback(lua_State* L) {
+  luaL_traceback(L, L, nullptr, 1);
   return 1;
+}
+
+}  // namespace
+
+int LuaEnvCore::MessageHandler(lua_State* L) {
+  // Lua puts the position before string errors only; a table or nil raised
+  // would otherwise reach the log without saying where.
+  if (lua_type(L, 1) != LUA_TSTRING) {
+    PushWhere(L);
+    PushErrorObjectText(L, 1);
+    lua_concat(L, 2);
+    lua_replace(L, 1);
+  }
+  luaL_traceback(L, L, lua_tostring(L, 1), 1);
+  return 1;
+}
+
+std::string LuaEnvCore::TracebackHere(lua_State* L) {
+  if (!lua_checkstack(L, LUA_MINSTACK)) return {};
+  lua_pushcfunction(L, &PushTraceback);
+  std::string out;
+  if (lua_pcall(L, 0, 1, 0) == LUA_OK) out = lua_tostring(L, -1);
+  lua_pop(L, 1);
+  return out;
 }
 
 void LuaEnvCore::SplitTraceback(const std::string& full, std::string& message, std::string& traceback) {
@@ -181,6 +232,15 @@ void LuaEnvCore::ThrowCallError(lua_State* L, int handler) {
   SplitTraceback(full, message, traceback);
   if (Of(L).mCall.stop != LuaTimeLimit::Stop::None) throw LuaStopped(message, traceback);
   throw LuaError(message, traceback);
+}
+
+void LuaEnvCore::ThrowResultError(lua_State* L, int fnRef, const std::string& what) {
+  std::string where;
+  lua_Debug ar;
+  lua_rawgeti(L, LUA_REGISTRYINDEX, fnRef);
+  if (lua_getinfo(L, ">S", &ar) && ar.linedefined > 0)
+    where = std::string(ar.short_src) + ":" + Format::Int(ar.linedefined) + ": ";
+  throw LuaError(where + "result of the Lua function: " + what, TracebackHere(L));
 }
 
 void LuaEnvCore::ProtectedCall(lua_State* L, int nargs, int nresults) {
@@ -317,7 +377,11 @@ void LuaEnvCore::Warn(void* ud, const char* message, int tocont) {
   try {
     core->mWarning += message;
     if (tocont) return;
-    if (core->mWarningsOn) Log::Warning("Lua warning: " + core->mWarning);
+    // Lua reports an error in a finalizer only as a warning; it is an error all
+    // the same, and "@off" must not hide it. Finalizers run without a message
+    // handler and their stack is gone by now, so it comes without one.
+    if (core->mWarning.rfind(kFinalizerError, 0) == 0) Log::Error("Lua warning: " + core->mWarning);
+    else if (core->mWarningsOn) Log::Warning("Lua warning: " + core->mWarning);
   } catch (const std::exception&) {
   }
   core->mWarning.clear();

@@ -86,9 +86,18 @@ class LuaEnvCore : public std::enable_shared_from_this<LuaEnvCore> {
     if (status != LUA_OK) ThrowCallError(L, handler);
   }
   [[noreturn]] static void ThrowCallError(lua_State* L, int handler);
+  // A function (registry reference fnRef) answered a result of the wrong kind:
+  // the error names where the function is defined.
+  [[noreturn]] static void ThrowResultError(lua_State* L, int fnRef, const std::string& what);
   // Splits "message\nstack traceback:..." as the message handler builds it.
   static void SplitTraceback(const std::string& full, std::string& message, std::string& traceback);
+  // The one message handler of calls from C++: the message (a non-string
+  // error object gets the position and a text), then the Lua stack where the
+  // error was raised. Runs only on error.
   static int MessageHandler(lua_State* L);
+  // "stack traceback:..." of the code running on L now, for errors no message
+  // handler saw (a chunk that does not compile); empty when it cannot be made.
+  static std::string TracebackHere(lua_State* L);
 
   // ---- module loaders (tried in order, before the standard searchers)
   void AddLoader(Loader loader);

@@ -1,21 +1,24 @@
 #pragma once
-#include <stdexcept>
 #include <string>
+#include <utility>
+
+#include "engine/core/TracedError.h"
 
 namespace Engine::Lua {
 
 // A failed Lua call: the error message and the Lua stack where it was raised.
-class LuaError : public std::runtime_error {
+// ErrorText (engine/core/TracedError.h) gives both, for a log line.
+class LuaError : public TracedError {
  public:
   explicit LuaError(const std::string& message, std::string traceback = "")
-      : std::runtime_error(message), mMessage(message), mTraceback(std::move(traceback)) {}
+      : TracedError(message, std::move(traceback)), mMessage(message) {}
   const std::string& Message() const { return mMessage; }
-  // "stack traceback:\n\t..." as Lua writes it; empty when the error came before any call.
-  const std::string& Traceback() const { return mTraceback; }
+  // "stack traceback:\n\t..." as Lua writes it; empty for errors of our own
+  // that no Lua code raised (a closed environment, a result of the wrong kind).
+  const std::string& Traceback() const { return Trace(); }
 
  private:
   std::string mMessage;
-  std::string mTraceback;
 };
 
 // A Lua value of the wrong kind for the C++ type it was read as. The index is

@@ -528,7 +528,7 @@ R LuaFunction::Invoke(Args&&... args) const {
       return out;
     } catch (const LuaTypeError& e) {
       lua_settop(L, handler - 1);
-      throw LuaError(std::string("result of the Lua function: ") + e.what());
+      LuaEnvCore::ThrowResultError(L, mSlot->ref, e.what());
     }
   }
 }

@@ -144,19 +144,18 @@ void SimulatedPlugin::ParseReplies(const json& replies, const std::string& sourc
 }
 
 std::optional<std::string> SimulatedPlugin::CallStatic(const NativeCall& call) {
+  const std::optional<int64_t> action = FirstInt(call.args);
+  std::optional<std::string> answer;
   {
     std::lock_guard<std::mutex> lock(mMutex);
     mCalls.push_back(call);
-  }
-  const std::optional<int64_t> action = FirstInt(call.args);
-
-  std::optional<std::string> answer;
-  if (auto c = mAnswers.find(call.className); c != mAnswers.end()) {
-    if (auto m = c->second.find(call.method); m != c->second.end()) {
-      const MethodAnswers& byAction = m->second;
-      auto hit = action ? byAction.find(Format::Int(*action)) : byAction.end();
-      if (hit == byAction.end()) hit = byAction.find("*");
-      if (hit != byAction.end()) answer = hit->second;
+    if (auto c = mAnswers.find(call.className); c != mAnswers.end()) {
+      if (auto m = c->second.find(call.method); m != c->second.end()) {
+        const MethodAnswers& byAction = m->second;
+        auto hit = action ? byAction.find(Format::Int(*action)) : byAction.end();
+        if (hit == byAction.end()) hit = byAction.find("*");
+        if (hit != byAction.end()) answer = hit->second;
+      }
     }
   }
 
@@ -167,6 +166,15 @@ std::optional<std::string> SimulatedPlugin::CallStatic(const NativeCall& call) {
     else NativeBridge::SendToEngineNoArg(r.object, r.message);
   }
   return answer;
+}
+
+bool SimulatedPlugin::SetAnswer(const std::string& className, const std::string& method, const std::string& key,
+                                std::optional<std::string> answer) {
+  std::optional<std::string> normal = AnswerKey(key);
+  if (!normal) return false;
+  std::lock_guard<std::mutex> lock(mMutex);
+  mAnswers[className][method][*normal] = std::move(answer);
+  return true;
 }
 
 std::vector<NativeCall> SimulatedPlugin::Calls() const {

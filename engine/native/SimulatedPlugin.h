@@ -25,6 +25,12 @@ class SimulatedPlugin : public NativePlugin {
 
   std::optional<std::string> CallStatic(const NativeCall& call) override;
 
+  // Changes one answer while the plug-in runs (a channel switching its language):
+  // key is a decimal integer or "*", as in the table; none makes it answer nothing.
+  // False (nothing changed) for any other key.
+  bool SetAnswer(const std::string& className, const std::string& method, const std::string& key,
+                 std::optional<std::string> answer);
+
   std::vector<NativeCall> Calls() const;
   void ClearCalls();
 
@@ -42,10 +48,10 @@ class SimulatedPlugin : public NativePlugin {
   void ParseAnswers(const nlohmann::json& answers, const std::string& source);
   void ParseReplies(const nlohmann::json& replies, const std::string& source);
 
-  std::map<std::string, std::map<std::string, MethodAnswers>> mAnswers;  // class -> method
   std::vector<Reply> mReplies;
 
-  mutable std::mutex mMutex;  // guards mCalls: plug-in calls may come from workers
+  mutable std::mutex mMutex;  // guards mAnswers and mCalls: plug-in calls may come from workers
+  std::map<std::string, std::map<std::string, MethodAnswers>> mAnswers;  // class -> method
   std::vector<NativeCall> mCalls;
 };
 

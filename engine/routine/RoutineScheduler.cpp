@@ -5,6 +5,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
+#include "engine/core/TracedError.h"
 #include "engine/routine/MonoBehaviour.h"
 
 namespace Engine {
@@ -116,7 +117,7 @@ void RoutineScheduler::ResumeWhere(bool (*due)(const RoutineState&, Runtime&)) {
     try {
       ready = due(*s, mRuntime);
     } catch (const std::exception& e) {
-      Log::Error(std::string("Exception in a routine's wait condition: ") + e.what());
+      Log::Error("Exception in a routine's wait condition: " + ErrorText(e));
       Stop(s);
       continue;
     }
@@ -137,7 +138,7 @@ void Routine::promise_type::unhandled_exception() {
   try {
     throw;
   } catch (const std::exception& e) {
-    Log::Error(std::string("Exception in routine: ") + e.what());
+    Log::Error("Exception in routine: " + ErrorText(e));
   } catch (...) {
     Log::Error("Unknown exception in routine");
   }

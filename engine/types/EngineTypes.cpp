@@ -7,6 +7,7 @@
 #include "engine/skeleton/SkeletonGraphic.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/UiTypes.h"
+#include "engine/ui/text/Font.h"
 
 namespace Engine {
 
@@ -17,6 +18,8 @@ void RegisterEngineTypes() {
   RectTransform::StaticType();
   SkeletonGraphic::StaticType();
   SkeletonDataAsset::StaticType();
+  Font::StaticType();
+  Font::RegisterFileKinds();
   RegisterUiTypes();
 }
 

@@ -3,7 +3,8 @@
 namespace Engine {
 
 // Registers the engine's own component and asset types, which templates and scenes
-// name; call it once before any file is read.
+// name, and the file kinds of the libraries above engine/assets (fonts); call it once
+// before any file is read.
 void RegisterEngineTypes();
 
 }  // namespace Engine

@@ -15,13 +15,17 @@ class IScriptableObjectReader {
 
   // The cached asset, loaded on first use; none when neither asset exists.
   static ASSET_T* ScriptableObject() {
+    ASSET_T* asset = Find();
+    IScriptableObjectReader& reader = s_reader;
+    if (!asset)
+      Engine::Log::Error("Resources 资源目录中无法找到 配置文件 -> " + reader.ScriptableObjectAssetNameInResources());
+    return asset;
+  }
+  // The same without the missing-asset line, for a caller that only looks ahead.
+  static ASSET_T* Find() {
     IScriptableObjectReader& reader = s_reader;
     if (!s_asset) s_asset = Engine::Resources::Load<ASSET_T>(reader.SubGameScriptableObjectAssetNameInResources());
-    if (!s_asset) {
-      std::string name = reader.ScriptableObjectAssetNameInResources();
-      s_asset = Engine::Resources::Load<ASSET_T>(name);
-      if (!s_asset) Engine::Log::Error("Resources 资源目录中无法找到 配置文件 -> " + name);
-    }
+    if (!s_asset) s_asset = Engine::Resources::Load<ASSET_T>(reader.ScriptableObjectAssetNameInResources());
     return s_asset.get();
   }
 

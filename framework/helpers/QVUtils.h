@@ -261,6 +261,8 @@ class QVUtils {
   static inline Engine::PerRun<std::function<bool()>> Sound2DMuteSlot;
   // The pending-watermark step run from LateUpdate; nothing while empty.
   static inline Engine::PerRun<std::function<void()>> LateUpdateAppendWatermarkSlot;
+  // Brings up the promotion service (its instance, then its one-time set-up); nothing while empty.
+  static inline Engine::PerRun<std::function<void()>> InitPromoteSlot;
 
   // ---- bridge core
   static void CallAction_Void(int actiontype, const std::string& param);
@@ -330,6 +332,118 @@ class QVUtils {
   static bool CheckPermission(const std::string& permission);
   static void RequestCameraPermission();
   static void setMaxUserID(const std::string& userID);
+
+  // ---- ads, interstitials, reward video, offerwall (QVUtilsAds.cpp)
+  // Banner size codes and positions as the plug-in reads them.
+  static constexpr char ADSIZE_BANNER = '1';
+  static constexpr char ADSIZE_IAB_MRECT = '2';
+  static constexpr char ADSIZE_IAB_BANNER = '3';
+  static constexpr char ADSIZE_IAB_LEADERBOARD = '4';
+  static constexpr char ADSIZE_BANNER_AUTO = '5';
+  static constexpr int ADPOS_X_LEFT = -1;
+  static constexpr int ADPOS_X_CENTER = -2;
+  static constexpr int ADPOS_Y_TOP = -1;
+  static constexpr int ADPOS_Y_BOTTOM = -2;
+  static constexpr int ADWH_AUTO = 0;
+  static constexpr int ADWH_FULLSCREEN = -1;
+  enum class ChartboostLocation : int { Default = 0, Startup = 1, HomeScreen = 2, LevelComplete = 3 };
+  friend constexpr auto EnumNamesOf(ChartboostLocation) {
+    using enum ChartboostLocation;
+    return Engine::EnumTable<ChartboostLocation>(
+        {{Default, "Default"}, {Startup, "Startup"}, {HomeScreen, "HomeScreen"}, {LevelComplete, "LevelComplete"}});
+  }
+
+  static void ShowAds(const std::string& adsId, char adSize, int x, int y);
+  static void HideAds();
+  static bool IsAdsVisible();
+  static bool IsAdsReallyVisible();
+  // (0, 0) unless the answer holds a comma after its first character.
+  static Engine::Vector2 GetAdsRealSize(char adSize);
+  static void PrepareAdsFullScreen(const std::string& interstitialId);
+  static void ShowAdsFullScreen();
+  static bool IsInterstitialReady();
+  static void SetUseReplacementInterstitial(bool enabled);
+  static void ShowChartboost(ChartboostLocation location);
+  static void ChartboostParentControlPass(bool didPass);
+  // Sends nothing: at most once per 3 s, clears the first-play marker.
+  static void ShowChartboostOnPlayButton();
+  static void ShowFeedList(float x, float y, float width, float height);
+  static void HideFeedList();
+  // The plug-in's answer unchanged; none when it gave none.
+  static std::optional<std::string> GetNativeAdInfo();
+  static void TryGetNativeAdInfo();
+  static void NavigateToMiniGame(const std::string& packageId);
+  static void ReportNativeAdClick(const std::string& nativeAdId);
+  static void ReportNativeAdShow(const std::string& nativeAdId);
+  static void ShowMoreGame() {}
+  static void HideMoreGame() {}
+  static void ShowPromoteInter() {}
+  static void InitPromote();
+  static bool IsGetFreeRewardVideoReady(bool removeGetFreeByAdsRemoved, const std::string& getFreeLockKey);
+  // The replies that follow are reported for (and unlock) the last key played.
+  static void PlayGetFreeRewardVideo(const std::string& getFreeLockKey, bool removeThisGetFreeUnlocked);
+  static bool IsGetFreeUnlocked(const std::string& getFreeLockKey);
+  static void ClearGetFreeUnlocked();
+  static std::string GetLastRewardVideoLockKey();
+  static void ShowOfferwall();
+  static bool IsOfferwallReady();
+  static void CheckOfferwallRewardOnStartup();
+  static int GetOnOfferwallCallbackInvokeListCount();
+
+  // ---- links, dialogs, sharing, more games, rating (QVUtilsLinks.cpp)
+  static constexpr char MOREGAME_TEXT_HIDE = '0';
+  static constexpr char MOREGAME_TEXT_COLOR_WHITE = '1';
+  static constexpr char MOREGAME_TEXT_COLOR_BLACK = '2';
+  static constexpr int MOREGAME_BUTTON_POS_X_RIGHT = -1;
+  static constexpr int MOREGAME_BUTTON_POS_Y_BOTTOM = -1;
+
+  // The link without white space at its ends, passed on as it is.
+  static void OpenURL(const std::string& url, bool openInApp);
+  static void SendEMail(const std::string& toAddress, const std::string& subject, const std::string& content,
+                        const std::string& attachment);
+  static void SendEMail(const std::string& allInOne);
+  // Empties the late-reply slot: a pending yes-no answer is dropped.
+  static void ShowMessageBox(const std::string& titleAndMessage);
+  static void ShowMessageBox(const std::string& title, const std::string& message);
+  static void ShowMessageBoxYesNo(const std::string& titleAndMessage, int callbackTag,
+                                  OnActionCallbackDelegate callback);
+  static void ShowMessageBoxYesNo(const std::string& title, const std::string& message, int callbackTag,
+                                  OnActionCallbackDelegate callback);
+  static void FacebookUploadPhoto(const std::string& photoFileName, const std::string& description,
+                                  const std::string& facebookId);
+  static void SharePhoto(const std::string& photoFileName, const std::string& description,
+                         const std::string& facebookId);
+  // URL and hashTag are not sent.
+  static void RichSharePhoto(const std::string& photoFileName, const std::string& description, const std::string& URL,
+                             const std::string& hashTag);
+  static void ShowAwardDialog(const std::string& thisAppId, const std::string& url);
+  static void ShowForParentDialog(const std::string& thisAppId, const std::string& url);
+  static void ShowARCamera(int callbackTag, const std::string& topFileName, bool topTouchAble, bool topFullscreen,
+                           bool bgTouchAble, bool bgFullscreen, OnActionCallbackDelegate callback, bool cameraFrame,
+                           const std::string& otherParams);
+  static void ShowHuaweiSignInButton();
+  static void HideHuaweiSignInButton();
+  static void ShowMoreGameButton(int x, int y, int w, int h, const std::string& thisAppId, const std::string& defUrl,
+                                 char textColor, bool clickCallback);
+  static void HideMoreGameButton();
+  static void UpdateMoreGameData(const std::string& thisAppId);
+  static void ShowMoreGameDialog(const std::string& thisAppId, const std::string& defUrl);
+  static void RequestMoreGameData();
+  static void SetMoreGameDialogClickCallbackEnabled(bool enabled);
+  static void MoreGameDialogClickContinue();
+  static void ReportMoreGameShow(const std::string& param);
+  static void ReportMoreGameClick(const std::string& param);
+  // False only for the answer "0"; no answer counts as enabled.
+  static bool IsMoreGameEnabled();
+  static void CallRating(bool prompt, const std::string& title, const std::string& msg, const std::string& rateUrl,
+                         bool bnewVersionRateAgain);
+  static void CheckRatingOnStartup(const std::string& title, const std::string& msg, const std::string& rateUrl,
+                                   bool bnewVersionRateAgain);
+  static void PromptForRating(const std::string& title, const std::string& msg, const std::string& rateUrl,
+                              bool bnewVersionRateAgain);
+  static void FirstTimeRating(const std::string& title, const std::string& msg, const std::string& rateUrl);
+  static void SetRateClickCallbackEnabled(bool enabled);
+  static void RateDoRating(const std::string& rateUrl);
 
   // ---- nested dictionary readers: walk objects key by key. A walk through a
   // value that is not an object, or a leaf of the wrong kind, logs a warning

@@ -355,6 +355,107 @@ void BindFiles(ClassBinder<QVUtils>& b) {
       .Function("AnsiToStr", &QVUtils::AnsiToStr);
 }
 
+// Size codes and text colours are characters: scripts see their codes (ADSIZE_BANNER is 49).
+void BindAds(ClassBinder<QVUtils>& b) {
+  b.Constant("ADSIZE_BANNER", QVUtils::ADSIZE_BANNER)
+      .Constant("ADSIZE_IAB_MRECT", QVUtils::ADSIZE_IAB_MRECT)
+      .Constant("ADSIZE_IAB_BANNER", QVUtils::ADSIZE_IAB_BANNER)
+      .Constant("ADSIZE_IAB_LEADERBOARD", QVUtils::ADSIZE_IAB_LEADERBOARD)
+      .Constant("ADSIZE_BANNER_AUTO", QVUtils::ADSIZE_BANNER_AUTO)
+      .Constant("ADPOS_X_LEFT", QVUtils::ADPOS_X_LEFT)
+      .Constant("ADPOS_X_CENTER", QVUtils::ADPOS_X_CENTER)
+      .Constant("ADPOS_Y_TOP", QVUtils::ADPOS_Y_TOP)
+      .Constant("ADPOS_Y_BOTTOM", QVUtils::ADPOS_Y_BOTTOM)
+      .Constant("ADWH_AUTO", QVUtils::ADWH_AUTO)
+      .Constant("ADWH_FULLSCREEN", QVUtils::ADWH_FULLSCREEN)
+      .Enum<QVUtils::ChartboostLocation>("ChartboostLocation")
+      .Function("ShowAds", &QVUtils::ShowAds)
+      .Function("HideAds", &QVUtils::HideAds)
+      .Function("IsAdsVisible", &QVUtils::IsAdsVisible)
+      .Function("IsAdsReallyVisible", &QVUtils::IsAdsReallyVisible)
+      .Function("GetAdsRealSize", &QVUtils::GetAdsRealSize)
+      .Function("PrepareAdsFullScreen", &QVUtils::PrepareAdsFullScreen)
+      .Function("ShowAdsFullScreen", &QVUtils::ShowAdsFullScreen)
+      .Function("IsInterstitialReady", &QVUtils::IsInterstitialReady)
+      .Function("SetUseReplacementInterstitial", &QVUtils::SetUseReplacementInterstitial)
+      .Function("ShowChartboost", &QVUtils::ShowChartboost)
+      .Function("ChartboostParentControlPass", &QVUtils::ChartboostParentControlPass)
+      .Function("ShowChartboostOnPlayButton",
+                [] {
+                  Engine::Lua::RequireRuntime();
+                  QVUtils::ShowChartboostOnPlayButton();
+                })
+      .Function("ShowFeedList", &QVUtils::ShowFeedList)
+      .Function("HideFeedList", &QVUtils::HideFeedList)
+      .Function("GetNativeAdInfo", &QVUtils::GetNativeAdInfo)
+      .Function("TryGetNativeAdInfo", &QVUtils::TryGetNativeAdInfo)
+      .Function("NavigateToMiniGame", &QVUtils::NavigateToMiniGame)
+      .Function("ReportNativeAdClick", &QVUtils::ReportNativeAdClick)
+      .Function("ReportNativeAdShow", &QVUtils::ReportNativeAdShow)
+      .Function("ShowMoreGame", &QVUtils::ShowMoreGame)
+      .Function("HideMoreGame", &QVUtils::HideMoreGame)
+      .Function("ShowPromoteInter", &QVUtils::ShowPromoteInter)
+      .Function("InitPromote", &QVUtils::InitPromote)
+      .Function("IsGetFreeRewardVideoReady", &QVUtils::IsGetFreeRewardVideoReady)
+      .Function("PlayGetFreeRewardVideo", &QVUtils::PlayGetFreeRewardVideo)
+      .Function("IsGetFreeUnlocked", &QVUtils::IsGetFreeUnlocked)
+      .Function("ClearGetFreeUnlocked", &QVUtils::ClearGetFreeUnlocked)
+      .Function("GetLastRewardVideoLockKey", &QVUtils::GetLastRewardVideoLockKey)
+      .Function("ShowOfferwall", &QVUtils::ShowOfferwall)
+      .Function("IsOfferwallReady", &QVUtils::IsOfferwallReady)
+      .Function("CheckOfferwallRewardOnStartup", &QVUtils::CheckOfferwallRewardOnStartup)
+      .Function("GetOnOfferwallCallbackInvokeListCount", &QVUtils::GetOnOfferwallCallbackInvokeListCount);
+}
+
+void BindLinks(ClassBinder<QVUtils>& b) {
+  using Handler = QVUtils::OnActionCallbackDelegate;
+  using Text = const std::string&;
+  b.Constant("MOREGAME_TEXT_HIDE", QVUtils::MOREGAME_TEXT_HIDE)
+      .Constant("MOREGAME_TEXT_COLOR_WHITE", QVUtils::MOREGAME_TEXT_COLOR_WHITE)
+      .Constant("MOREGAME_TEXT_COLOR_BLACK", QVUtils::MOREGAME_TEXT_COLOR_BLACK)
+      .Constant("MOREGAME_BUTTON_POS_X_RIGHT", QVUtils::MOREGAME_BUTTON_POS_X_RIGHT)
+      .Constant("MOREGAME_BUTTON_POS_Y_BOTTOM", QVUtils::MOREGAME_BUTTON_POS_Y_BOTTOM)
+      .Function("OpenURL", &QVUtils::OpenURL)
+      .Function("SendEMail", [](Text to, Text subject, Text content, Text attachment) {
+        QVUtils::SendEMail(to, subject, content, attachment);
+      })
+      .Function("SendEMail", [](Text allInOne) { QVUtils::SendEMail(allInOne); })
+      .Function("ShowMessageBox", [](Text titleAndMessage) { QVUtils::ShowMessageBox(titleAndMessage); })
+      .Function("ShowMessageBox", [](Text title, Text message) { QVUtils::ShowMessageBox(title, message); })
+      .Function("ShowMessageBoxYesNo",
+                [](Text titleAndMessage, int callbackTag, Handler callback) {
+                  QVUtils::ShowMessageBoxYesNo(titleAndMessage, callbackTag, std::move(callback));
+                })
+      .Function("ShowMessageBoxYesNo",
+                [](Text title, Text message, int callbackTag, Handler callback) {
+                  QVUtils::ShowMessageBoxYesNo(title, message, callbackTag, std::move(callback));
+                })
+      .Function("FacebookUploadPhoto", &QVUtils::FacebookUploadPhoto)
+      .Function("SharePhoto", &QVUtils::SharePhoto)
+      .Function("RichSharePhoto", &QVUtils::RichSharePhoto)
+      .Function("ShowAwardDialog", &QVUtils::ShowAwardDialog)
+      .Function("ShowForParentDialog", &QVUtils::ShowForParentDialog)
+      .Function("ShowARCamera", &QVUtils::ShowARCamera)
+      .Function("ShowHuaweiSignInButton", &QVUtils::ShowHuaweiSignInButton)
+      .Function("HideHuaweiSignInButton", &QVUtils::HideHuaweiSignInButton)
+      .Function("ShowMoreGameButton", &QVUtils::ShowMoreGameButton)
+      .Function("HideMoreGameButton", &QVUtils::HideMoreGameButton)
+      .Function("UpdateMoreGameData", &QVUtils::UpdateMoreGameData)
+      .Function("ShowMoreGameDialog", &QVUtils::ShowMoreGameDialog)
+      .Function("RequestMoreGameData", &QVUtils::RequestMoreGameData)
+      .Function("SetMoreGameDialogClickCallbackEnabled", &QVUtils::SetMoreGameDialogClickCallbackEnabled)
+      .Function("MoreGameDialogClickContinue", &QVUtils::MoreGameDialogClickContinue)
+      .Function("ReportMoreGameShow", &QVUtils::ReportMoreGameShow)
+      .Function("ReportMoreGameClick", &QVUtils::ReportMoreGameClick)
+      .Function("IsMoreGameEnabled", &QVUtils::IsMoreGameEnabled)
+      .Function("CallRating", &QVUtils::CallRating)
+      .Function("CheckRatingOnStartup", &QVUtils::CheckRatingOnStartup)
+      .Function("PromptForRating", &QVUtils::PromptForRating)
+      .Function("FirstTimeRating", &QVUtils::FirstTimeRating)
+      .Function("SetRateClickCallbackEnabled", &QVUtils::SetRateClickCallbackEnabled)
+      .Function("RateDoRating", &QVUtils::RateDoRating);
+}
+
 }  // namespace
 
 void BindQVUtilsLua(Engine::Lua::LuaEnv& env) {
@@ -367,4 +468,6 @@ void BindQVUtilsLua(Engine::Lua::LuaEnv& env) {
   BindDictionaries(b);
   BindGeometry(env.State(), b);
   BindFiles(b);
+  BindAds(b);
+  BindLinks(b);
 }

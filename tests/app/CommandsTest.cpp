@@ -14,34 +14,15 @@
 #include <vector>
 
 #include "app/DataFolder.h"
+#include "tests/app/RunCli.h"
 #include "tests/support/TestEngine.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Outcome {
-  int code;
-  std::string out, err;
-};
-
-// The command line in this process, its two streams captured.
-Outcome RunCli(const std::vector<std::string>& args) {
-  char* outText = nullptr;
-  char* errText = nullptr;
-  size_t outSize = 0, errSize = 0;
-  std::FILE* out = open_memstream(&outText, &outSize);
-  std::FILE* err = open_memstream(&errText, &errSize);
-  Outcome o;
-  o.code = Arbo::RunArbo(args, out, err);
-  std::fclose(out);
-  std::fclose(err);
-  o.out.assign(outText, outSize);
-  o.err.assign(errText, errSize);
-  std::free(outText);
-  std::free(errText);
-  return o;
-}
+using ArboTest::Outcome;
+using ArboTest::RunCli;
 
 size_t Count(const std::string& text, const std::string& part) {
   size_t n = 0;
@@ -398,17 +379,12 @@ TEST(CommandsReadmeTest, TheReadmeShowsEachCommandsUsageLineAsHelpPrintsIt) {
   }
 }
 
-TEST(CommandsReadmeTest, TheReadmeListsEachCommandsFlagsAsHelpPrintsThem) {
+TEST(CommandsReadmeTest, TheReadmeShowsEachCommandsWholeHelpAsHelpPrintsIt) {
   std::ifstream in(ArboTest::SourceDir() / "README.md");
   const std::string readme((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  for (const char* command : {"run", "pack", "serve"}) {
+  for (const char* command : {"run", "pack", "serve", "new"}) {
     const std::string help = RunCli({command, "--help"}).out;
-    // The rows after the usage and summary lines, up to the help flag's own.
-    const size_t first = help.find('\n', help.find('\n') + 1) + 1;
-    const std::string rows = help.substr(first, help.find("  -h, --help") - first);
-    EXPECT_FALSE(rows.empty()) << command;
-    const std::string block = help.substr(0, help.find('\n') + 1) + rows;
-    EXPECT_NE(readme.find(block), std::string::npos) << block;
+    EXPECT_NE(readme.find("```\n" + help + "```\n"), std::string::npos) << help;
   }
 }
 

@@ -119,7 +119,7 @@ TEST_F(NewAppTest, TheNewAppRunsAtOnceAndPrintsItsTwoLines) {
   ASSERT_NE(common, std::string::npos) << run.out;
   ASSERT_NE(game, std::string::npos) << run.out;
   EXPECT_LT(common, game);
-  EXPECT_NE(run.out.find("with exit code 0\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("with exit code 0: the app quit\n"), std::string::npos) << run.out;
 }
 
 TEST_F(NewAppTest, PackShPacksAnEditForTheNextRunWithTheArboThatWroteTheApp) {

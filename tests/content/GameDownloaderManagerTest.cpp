@@ -1,5 +1,7 @@
 #include "content/downloads/GameDownloaderManager.h"
 
+#include <algorithm>
+
 #include "content/ContentLua.h"
 #include "engine/core/GameObject.h"
 #include "engine/lua/LuaEnv.h"
@@ -243,6 +245,25 @@ TEST_F(GameDownloaderManagerTest, ScriptsQueueDownloadsAndWatchThem) {
   EXPECT_NE(bad.message.find("a URL or a list of URLs expected, got number"), std::string::npos) << bad.message;
   Lua("CS.GameDownloaderManager.Instance:CancelDownload('Game001')");
   EXPECT_EQ(M::Instance()->GetDownloader("Game001")->CurrentState, State::Cancel);
+}
+
+// A listener that fails is logged, and the download still ends and says so.
+TEST_F(GameDownloaderManagerTest, AFailingListenerIsLoggedAndTheDownloadGoesOn) {
+  Publish("Game001", 2, {{"game001/a", 2000, 1}});
+  Lua("url = '" + mServer->Url("/") + "'");
+  Lua(R"(
+    local m = CS.GameDownloaderManager.Instance
+    m:OnUpdate("+", function(d) error("listener failed") end)
+    m:OnDone("+", function(d) finished = d.IsDone end)
+    m:StartDownload({url}, "Game001")
+  )");
+  ASSERT_TRUE(Await([&] { return Lua("return finished == true").AsBool(); }));
+  EXPECT_EQ(M::Instance()->GetDownloader("Game001")->CurrentState, State::Completed);
+  const auto errors = LogOf(Engine::LogLevel::Error);
+  EXPECT_TRUE(std::any_of(errors.begin(), errors.end(), [](const std::string& line) {
+    return line.rfind("GameDownloaderManager.OnUpdate: test.lua:3: listener failed", 0) == 0 &&
+           line.find("stack traceback:") != std::string::npos;
+  })) << errors.size();
 }
 
 }  // namespace

@@ -97,3 +97,19 @@ TEST(SettingAssetTest, FieldsAreRegisteredInDeclarationOrder) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SettingReaderTest, FindAnswersWhatTheReaderCachesWithoutTheMissingLine) {
+  EXPECT_EQ(SettingReader::Find(), nullptr);
+  EXPECT_TRUE(LogOf(Engine::LogLevel::Error).empty());
+  WriteAsset("SubGameSettingAsset", R"({"IsLogEnabled": true})");
+  SettingAsset* found = SettingReader::Find();
+  ASSERT_NE(found, nullptr);
+  EXPECT_TRUE(found->IsLogEnabled);
+  // The reader's later reads answer the same object.
+  EXPECT_EQ(SettingReader::ScriptableObject(), found);
+  EXPECT_TRUE(LogOf(Engine::LogLevel::Error).empty());
+}
+
+}  // namespace

@@ -111,10 +111,10 @@ TEST_F(LuaHostTest, WithoutTheStarterTemplateTheHostStillRuns) {
   EXPECT_EQ(Get<XLuaManagerMain>("StartRuns").AsInt(), 1);
 }
 
-TEST_F(LuaHostTest, StartErrorsAreSilentAndTheGameCountsAsStarted) {
+TEST_F(LuaHostTest, StartErrorsAreLoggedAndTheGameCountsAsStarted) {
   WriteScript("GameMain", "GameMain = {Start = function() error('start failed') end}");
   XLuaManagerMain::Instance();
-  EXPECT_EQ(ErrorCount("start failed"), 0);
+  EXPECT_EQ(ErrorCount("start failed"), 1);
   EXPECT_TRUE(XLuaManagerMain::HasGameStart);
 }
 

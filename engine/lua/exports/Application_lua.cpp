@@ -21,7 +21,9 @@ void BindApplicationLua(LuaEnv& env) {
       .StaticProperty("platform", &Application::platform)
       .StaticProperty("isDebugBuild", &LiveCall<&Application::isDebugBuild>::Call)
       .StaticProperty("version", &LiveCall<&Application::version>::Call)
-      .StaticProperty("identifier", &LiveCall<&Application::identifier>::Call);
+      .StaticProperty("identifier", &LiveCall<&Application::identifier>::Call)
+      .StaticProperty("systemLanguage", &LiveCall<&Application::systemLanguage>::Call);
+  BindEnum<SystemLanguage>(env, "Engine.SystemLanguage");
 }
 
 }  // namespace Engine::Lua

@@ -2,9 +2,9 @@
 #include "engine/lua/exports/EngineExports.h"
 #include "engine/lua/exports/UiExports.h"
 #include "engine/ui/Canvas.h"
-#include "engine/ui/RectTransform.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/CanvasScaler.h"
+#include "engine/ui/RectTransform.h"
 
 namespace Engine::Lua {
 

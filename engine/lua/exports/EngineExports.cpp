@@ -9,7 +9,7 @@ void OpenEngineExports(LuaEnv& env) {
       &BindDebugLua,   &BindTimeLua,       &BindApplicationLua,
       &BindTextAssetLua, &BindGameObjectTemplateLua, &BindAsyncOperationLua, &BindLoadSceneModeLua,
       &BindLuaEnvLua,  &BindAssetBundleLua, &BindAssetBundleManifestLua, &BindWebRequestLua,
-      &BindPlayerPrefsLua,
+      &BindTweenLua,   &BindPlayerPrefsLua,
   };
   for (auto bind : kBinders) bind(env);
 }

@@ -34,6 +34,7 @@ void BindAssetBundleManifestLua(LuaEnv& env); // CS.Engine.AssetBundleManifest, 
 void BindWebRequestLua(LuaEnv& env);          // CS.Engine.WebRequest
 void BindPlayerPrefsLua(LuaEnv& env);         // CS.Engine.PlayerPrefs
 void BindUiLua(LuaEnv& env);                  // canvases, graphics, layout, events, controls (UiExports.h)
+void BindTweenLua(LuaEnv& env);               // CS.Engine.Tween, CS.Engine.Tweens, CS.Engine.Ease, CS.Engine.LoopType
 
 // A scene-load mode read from Lua (a number): only the engine's two modes are
 // loads; any other raises "a LoadSceneMode expected (Single 0, Additive 1), got <n>".

@@ -89,19 +89,23 @@ void GraphicRaycaster::Raycast(const PointerEventData& eventData, std::vector<Ra
   const Camera* camera = eventCamera();
   const Ray ray = RectTransformUtility::ScreenPointToRay(camera, eventData.position);
   ClipTest clips(snapshot, ray, camera != nullptr);
-  // Canvases met so far and their order, so each is worked out once per ray.
+  // Each canvas's order once per ray, worked out before any graphic's own test runs.
   std::vector<std::pair<const Canvas*, std::pair<int, int>>> orders;
-  auto orderOf = [&](const Canvas* c) {
+  for (const auto& info : snapshot.canvases)
+    orders.push_back({info.canvas, {registry.SortingGroupOrder(info.canvas),
+                                    GraphicRegistry::SortingGroupCanvas(info, snapshot)->sortingOrder}});
+  auto orderOf = [&orders](const Canvas* c) {
     for (auto& [canvasSeen, order] : orders)
       if (canvasSeen == c) return order;
-    const auto* info = registry.InfoOf(c);
-    const Canvas* group = info ? GraphicRegistry::SortingGroupCanvas(*info, snapshot) : c;
-    orders.push_back({c, {registry.SortingGroupOrder(c), group->sortingOrder}});
-    return orders.back().second;
+    return std::pair<int, int>{0, 0};
   };
+  const uint64_t version = registry.version();
+  const std::vector<int> mine = found->second;
 
   int index = 0;
-  for (int i : found->second) {
+  for (int i : mine) {
+    // A graphic's own test that changes the hierarchy ends the cast: the entries are gone.
+    if (registry.version() != version) break;
     const GraphicRegistry::Entry& e = snapshot.entries[static_cast<size_t>(i)];
     Graphic* g = e.graphic;
     if (!g->raycastTarget || !GroupsLetRaysThrough(snapshot, e.group)) continue;

@@ -6,9 +6,9 @@
 #include "engine/core/Math.h"
 #include "engine/core/Object.h"
 #include "engine/core/TypeRegistry.h"
-#include "engine/ui/TextAnchor.h"
 #include "engine/ui/UIBehaviour.h"
 #include "engine/ui/layout/LayoutInterfaces.h"
+#include "engine/ui/text/TextGenerator.h"  // TextAnchor
 
 namespace Engine {
 

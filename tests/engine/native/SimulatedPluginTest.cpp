@@ -192,3 +192,53 @@ TEST_F(SimulatedPluginTest, ATableThatIsNotAnObjectAnswersNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// The channel and ad classes of the plug-in, answered like any other: an
+// answer of "" is an answer, a null one or an uncovered call is none.
+TEST_F(SimulatedPluginTest, ChannelAndAdClassesTellNoAnswerFromEmpty) {
+  mPlugin = SimulatedPlugin::FromJson(json::parse(R"({"answers": {
+    "com.tavro.jni.ChannelUtils": {"android_call_action_return_string": {"1101": "Y", "1402": "", "1501": null}},
+    "com.tavro.jni.AdUtils": {"android_call_action_void": {"*": "unused"}}}})"));
+  NativeBridge::SetPlugin(mPlugin);
+  const std::string channel = "com.tavro.jni.ChannelUtils", method = "android_call_action_return_string";
+  EXPECT_EQ(NativeBridge::CallStatic(channel, method, {int64_t{1101}, std::string()}), "Y");
+  EXPECT_EQ(NativeBridge::CallStatic(channel, method, {int64_t{1402}, std::string()}), std::optional<std::string>(""));
+  EXPECT_EQ(NativeBridge::CallStatic(channel, method, {int64_t{1501}, std::string()}), std::nullopt);
+  EXPECT_EQ(NativeBridge::CallStatic(channel, method, {int64_t{1502}, std::string()}), std::nullopt);
+  EXPECT_EQ(NativeBridge::CallStatic("com.tavro.jni.AdUtils", "android_call_action_void", {int64_t{2000}, std::string("5")}),
+            "unused");
+  EXPECT_EQ(mPlugin->Calls().size(), 5u);
+  EXPECT_EQ(mPlugin->Calls().back(),
+            (NativeCall{"com.tavro.jni.AdUtils", "android_call_action_void", {int64_t{2000}, std::string("5")}}));
+}
+
+TEST_F(SimulatedPluginTest, AnswersChangeWhileThePluginRunsAndTheRecordStays) {
+  const std::vector<NativeValue> info = {int64_t{16}};
+  EXPECT_EQ(NativeBridge::CallStatic("TGLib", "getInfo", info), "sixteen");
+  struct Step {
+    std::string className, method, key;
+    std::optional<std::string> answer;
+    std::vector<NativeValue> args;
+    std::optional<std::string> expected;
+  };
+  const std::vector<Step> steps = {
+      {"TGLib", "getInfo", "16", "changed", info, "changed"},
+      {"TGLib", "getInfo", "16", "", info, ""},
+      {"TGLib", "getInfo", "16", std::nullopt, info, std::nullopt},
+      {"TGLib", "getInfo", "0016", "padded", info, "padded"},
+      {"TGLib", "getInfo", "*", "new default", {int64_t{99}}, "new default"},
+      {"New", "method", "5", "made", {int64_t{5}}, "made"},
+  };
+  for (const Step& s : steps) {
+    EXPECT_TRUE(mPlugin->SetAnswer(s.className, s.method, s.key, s.answer)) << s.key;
+    EXPECT_EQ(NativeBridge::CallStatic(s.className, s.method, s.args), s.expected) << s.key;
+  }
+  EXPECT_FALSE(mPlugin->SetAnswer("TGLib", "getInfo", "sixteen", "x"));
+  EXPECT_FALSE(mPlugin->SetAnswer("TGLib", "getInfo", "", "x"));
+  EXPECT_EQ(NativeBridge::CallStatic("TGLib", "getInfo", info), "padded");
+  EXPECT_EQ(mPlugin->Calls().size(), steps.size() + 2);
+}
+
+}  // namespace
