@@ -11,8 +11,12 @@
 #include "framework/FrameworkLua.h"
 #include "framework/FrameworkTypes.h"
 #include "framework/sound/QVSound2D.h"
+#include "framework/helpers/Extensions.h"
 #include "luahost/LuaHostLua.h"
 #include "luahost/LuaHostTypes.h"
+#include "panels/PanelsLua.h"
+#include "panels/PanelsTypes.h"
+#include "panels/widgets/EventTriggerListener.h"
 
 namespace Arbo {
 
@@ -25,6 +29,8 @@ void WireApp() {
   RegisterContentLua();
   RegisterLuaHostTypes();
   RegisterLuaHostLua();
+  RegisterPanelsTypes();
+  RegisterPanelsLua();
   // The one-time cache wipe also clears the picture folders of the sub-games the local state knows.
   AssetBundleManager::GetGameListFunc = [] { return MainApp::LocalGameStateInfo::Instance()->GetGameList(); };
   // A blocking load that finds no package starts its fetch in the background.
@@ -33,6 +39,10 @@ void WireApp() {
   // Sound clips load as sub-game content: its packages, the main app's, then the built-in resources.
   QVSound2D::LoadAudioClipFunc = [](const std::string& path) {
     return ResourcesManager::Load<Engine::AudioClip>(path, false);
+  };
+  // The framework's press-and-release click goes through the panels' pointer relay.
+  HollinMain::Extensions::InstallCommonClickSlot = [](Engine::GameObject* go, auto onDown, auto onUp) {
+    if (auto* relay = TAVRO::MODULE::EventTriggerListener::Get(go)) relay->SetCommonClick(std::move(onDown), std::move(onUp));
   };
 }
 

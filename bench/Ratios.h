@@ -17,6 +17,7 @@ inline const std::vector<Target>& Targets() {
       {"exported static call / raw C API call", "BM_LuaExportedStaticCall", "BM_LuaRawCFunctionCall", 1.5},
       {"C++ into Lua function / raw lua_pcall", "BM_CallLuaFunction", "BM_CallLuaFunctionRaw", 0},
       {"instantiate 1,000-object template / parse its JSON", "BM_Instantiate1000", "BM_ParseTemplateJson1000", 3.0},
+      {"tap over 2,000 hit targets / plain loop of their tests", "BM_UiTap2000Targets", "BM_UiPlainHitLoop2000", 2.0},
       {"MD5 of file / md5sum (time ratio, limit = 1/0.9)", "BM_Md5FromFile/iterations:5/real_time",
        "BM_Md5sumTool/iterations:5/real_time", 1.11},
       {"CRC-32 of file / zlib in memory (time, lim 1/0.9)", "BM_CRC32FromFile/iterations:5/real_time",

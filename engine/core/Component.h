@@ -32,6 +32,7 @@ class Component : public Object {
   bool enabled() const { return mEnabled; }
   void SetEnabled(bool enabled);
   bool isActiveAndEnabled() const;
+  bool IsAwoken() const { return mAwoken; }
 
   template <class T>
   T* GetComponent() const;
@@ -52,6 +53,10 @@ class Component : public Object {
   virtual void OnApplicationFocus(bool) {}
   virtual void OnApplicationPause(bool) {}
   virtual void OnApplicationQuit() {}
+  // The object, or one above it, got another parent; the object's children were
+  // added, removed or reordered. Only woken components hear of it.
+  virtual void OnTransformParentChanged() {}
+  virtual void OnTransformChildrenChanged() {}
 
   // Messages that no registered handler of this type takes reach here; answer
   // true when handled (scripted components declare their handlers at run time).

@@ -8,6 +8,27 @@
 #include "engine/core/Transform.h"
 
 namespace Engine {
+namespace {
+
+// Hierarchy notifications go to woken components only: one still waiting in a
+// batch learns its place when it wakes.
+void NotifyComponents(GameObject& go, void (Component::*hook)()) {
+  std::vector<Ref<Component>> comps;
+  for (auto& c : go.Components()) comps.emplace_back(c.get());
+  for (auto& r : comps)
+    if (Component* c = r.Get(); c && c->IsAwoken() && !c->IsDestroyRequested()) (c->*hook)();
+}
+
+void NotifyParentChanged(GameObject& go) {
+  Ref<GameObject> ref(&go);
+  NotifyComponents(go, &Component::OnTransformParentChanged);
+  if (!ref) return;
+  std::vector<Ref<GameObject>> children(go.Children().begin(), go.Children().end());
+  for (auto& child : children)
+    if (GameObject* c = child.Get()) NotifyParentChanged(*c);
+}
+
+}  // namespace
 
 const TypeInfo& GameObject::StaticType() {
   static const TypeInfo& info = [] () -> const TypeInfo& {
@@ -81,6 +102,7 @@ void GameObject::SetParent(GameObject* parent) {
     }
   }
   bool was = activeInHierarchy();
+  GameObject* old = mParent;
   if (mParent) {
     auto& siblings = mParent->mChildren;
     siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
@@ -102,6 +124,10 @@ void GameObject::SetParent(GameObject* parent) {
     else
       Runtime::Get().OnObjectDeactivated(*this);
   }
+  Ref<GameObject> oldParent(old), self(this);
+  NotifyParentChanged(*this);
+  if (GameObject* p = oldParent.Get()) NotifyComponents(*p, &Component::OnTransformChildrenChanged);
+  if (GameObject* p = self ? mParent : nullptr) NotifyComponents(*p, &Component::OnTransformChildrenChanged);
 }
 
 void GameObject::SetSceneRecursive(Scene* scene) {
@@ -142,6 +168,7 @@ void GameObject::SetSiblingIndex(int index) {
   list->erase(std::remove(list->begin(), list->end(), this), list->end());
   index = std::clamp(index, 0, static_cast<int>(list->size()));
   list->insert(list->begin() + index, this);
+  if (mParent) NotifyComponents(*mParent, &Component::OnTransformChildrenChanged);
 }
 
 GameObject* GameObject::Root() {

@@ -16,7 +16,7 @@
 namespace Engine {
 namespace {
 
-enum class EventKind : int { KeyDown, KeyUp, MouseMove, MouseDown, MouseUp, TouchDown, TouchMove, TouchUp, TouchCancel, Count };
+enum class EventKind : int { KeyDown, KeyUp, MouseMove, MouseDown, MouseUp, TouchDown, TouchMove, TouchUp, TouchCancel, MouseScroll, Count };
 
 struct InputEvent {
   EventKind kind;
@@ -25,6 +25,7 @@ struct InputEvent {
 };
 
 bool IsTouchEvent(EventKind k) { return k >= EventKind::TouchDown && k <= EventKind::TouchCancel; }
+bool IsMouseEvent(EventKind k) { return (k >= EventKind::MouseMove && k <= EventKind::MouseUp) || k == EventKind::MouseScroll; }
 bool EndsTouch(EventKind k) { return k == EventKind::TouchUp || k == EventKind::TouchCancel; }
 bool IsOver(const Touch& t) { return t.phase == TouchPhase::Ended || t.phase == TouchPhase::Canceled; }
 
@@ -45,6 +46,8 @@ class InputState : public RuntimeService {
   std::set<KeyCode> keysHeld, keysDown, keysUp;
   std::array<bool, Input::kMouseButtons> mouseHeld{}, mouseDown{}, mouseUp{};
   Vector2 mouse{0, 0};
+  Vector2 scroll{0, 0};
+  bool mousePresent = false;
   std::vector<Touch> touchList;
   bool simulateMouse = true;
 
@@ -56,6 +59,7 @@ class InputState : public RuntimeService {
     keysUp.clear();
     mouseDown.fill(false);
     mouseUp.fill(false);
+    scroll = {0, 0};
     AgeTouches();
     if (mFrames.empty()) return;
     auto now = std::move(mFrames.front());
@@ -70,6 +74,8 @@ class InputState : public RuntimeService {
         deferred.push_back(e);
         continue;
       }
+      // Touches drive the mouse through the handlers directly, so only injected mouse events count here.
+      if (IsMouseEvent(e.kind)) mousePresent = true;
       (this->*kHandlers[static_cast<int>(e.kind)])(e);
     }
     if (!deferred.empty()) {
@@ -118,6 +124,7 @@ class InputState : public RuntimeService {
     mouseHeld[e.code] = false;
     mouseUp[e.code] = true;
   }
+  void MouseScroll(const InputEvent& e) { scroll += e.position; }
   void TouchDown(const InputEvent& e) {
     if (Active(e.code)) return Ignored(e, " is already down; the second down is ignored");
     bool alone = std::none_of(touchList.begin(), touchList.end(), [](const Touch& t) { return !IsOver(t); });
@@ -157,7 +164,8 @@ class InputState : public RuntimeService {
   static constexpr std::array<Handler, static_cast<int>(EventKind::Count)> kHandlers = {
       &InputState::KeyDown,   &InputState::KeyUp,     &InputState::MouseMove,
       &InputState::MouseDown, &InputState::MouseUp,   &InputState::TouchDown,
-      &InputState::TouchMove, &InputState::TouchUp,   &InputState::TouchCancel};
+      &InputState::TouchMove, &InputState::TouchUp,   &InputState::TouchCancel,
+      &InputState::MouseScroll};
 
   std::deque<std::vector<InputEvent>> mFrames;
   std::optional<int> mPrimaryFinger;
@@ -188,6 +196,8 @@ bool Input::GetMouseButton(int button) { return ValidButton(button) && State().m
 bool Input::GetMouseButtonDown(int button) { return ValidButton(button) && State().mouseDown[button]; }
 bool Input::GetMouseButtonUp(int button) { return ValidButton(button) && State().mouseUp[button]; }
 Vector3 Input::mousePosition() { return Vector3(State().mouse, 0.0f); }
+Vector2 Input::mouseScrollDelta() { return State().scroll; }
+bool Input::mousePresent() { return State().mousePresent; }
 
 int Input::touchCount() { return static_cast<int>(State().touchList.size()); }
 std::vector<Touch> Input::touches() { return State().touchList; }
@@ -222,6 +232,8 @@ void Input::InjectClick(Vector2 position, int button) {
   Queue(0, EventKind::MouseDown, button, position);
   Queue(1, EventKind::MouseUp, button, position);
 }
+
+void Input::InjectMouseScroll(Vector2 delta) { Queue(0, EventKind::MouseScroll, 0, delta); }
 
 void Input::InjectTouchDown(int fingerId, Vector2 position) { Queue(0, EventKind::TouchDown, fingerId, position); }
 void Input::InjectTouchMove(int fingerId, Vector2 position) { Queue(0, EventKind::TouchMove, fingerId, position); }

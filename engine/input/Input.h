@@ -28,6 +28,10 @@ class Input {
   static bool GetMouseButtonUp(int button);
   // Pixels from the screen's bottom-left corner; z is 0.
   static Vector3 mousePosition();
+  // The wheel's turn in this frame: y up (away from the user) is positive.
+  static Vector2 mouseScrollDelta();
+  // True once a mouse event (not one a touch drives) has applied in this run.
+  static bool mousePresent();
 
   // ---- touches, in the order their fingers went down; an ended or cancelled
   // touch is listed for the frame it ended in, then leaves the list.
@@ -52,6 +56,8 @@ class Input {
   static void InjectMouseUp(int button, Vector2 position);
   // Down at the position in the next frame, up in the frame after.
   static void InjectClick(Vector2 position, int button = 0);
+  // A wheel turn in the next frame; turns injected for one frame add up.
+  static void InjectMouseScroll(Vector2 delta);
 
   static void InjectTouchDown(int fingerId, Vector2 position);
   static void InjectTouchMove(int fingerId, Vector2 position);

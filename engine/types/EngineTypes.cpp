@@ -14,6 +14,7 @@
 #include "engine/skeleton/SkeletonDataAsset.h"
 #include "engine/skeleton/SkeletonGraphic.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/UiTypes.h"
 #include "engine/ui/text/Font.h"
 
 namespace Engine {
@@ -38,6 +39,7 @@ void RegisterEngineTypes() {
   AudioSource::StaticType();
   AudioListener::StaticType();
   AudioClip::RegisterFileKinds();
+  RegisterUiTypes();
 }
 
 }  // namespace Engine

@@ -3,6 +3,8 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/MathFields.h"
 #include "engine/core/Transform.h"
+#include "engine/ui/GraphicRegistry.h"
+#include "engine/ui/layout/LayoutRebuilder.h"
 
 namespace Engine {
 
@@ -16,19 +18,33 @@ RectTransform* RectTransform::parentRect() const {
   return parent ? parent->GetComponent<RectTransform>() : nullptr;
 }
 
-Rect RectTransform::rect() const {
+Rect RectTransform::RectIn(const Rect* area) const {
   Vector2 size = sizeDelta;
-  if (RectTransform* parent = parentRect()) size += (anchorMax - anchorMin) * parent->rect().size();
+  if (area) size += (anchorMax - anchorMin) * area->size();
   return {-pivot.x * size.x, -pivot.y * size.y, size.x, size.y};
 }
 
-Vector2 RectTransform::LayoutPosition() const {
-  RectTransform* parent = parentRect();
-  if (!parent) return anchoredPosition;
-  const Rect area = parent->rect();
-  const Vector2 low = area.min() + anchorMin * area.size();
-  const Vector2 high = area.min() + anchorMax * area.size();
+Vector2 RectTransform::PositionIn(const Rect* area) const {
+  if (!area) return anchoredPosition;
+  const Vector2 low = area->min() + anchorMin * area->size();
+  const Vector2 high = area->min() + anchorMax * area->size();
   return low + (high - low) * pivot + anchoredPosition;
+}
+
+Rect RectTransform::rect() const {
+  if (RectTransform* parent = parentRect()) {
+    const Rect area = parent->rect();
+    return RectIn(&area);
+  }
+  return RectIn(nullptr);
+}
+
+Vector2 RectTransform::LayoutPosition() const {
+  if (RectTransform* parent = parentRect()) {
+    const Rect area = parent->rect();
+    return PositionIn(&area);
+  }
+  return PositionIn(nullptr);
 }
 
 void RectTransform::ApplyLayout() const {
@@ -43,6 +59,36 @@ void RectTransform::ApplyLayout() const {
     t->localPosition.x = at.x;
     t->localPosition.y = at.y;
   }
+}
+
+void RectTransform::ApplyLayoutTree() const {
+  ApplyLayout();
+  if (!gameObject()) return;
+  const Rect area = rect();
+  ApplyBelow(*gameObject(), &area);
+}
+
+void RectTransform::ApplyBelow(const GameObject& go, const Rect* area) {
+  for (GameObject* child : go.Children()) {
+    const RectTransform* rt = child->GetComponent<RectTransform>();
+    if (!rt) {
+      ApplyBelow(*child, nullptr);  // a plain object gives its children no area
+      continue;
+    }
+    const Vector2 at = rt->PositionIn(area);
+    Transform* t = child->transform();
+    t->localPosition.x = at.x;
+    t->localPosition.y = at.y;
+    const Rect own = rt->RectIn(area);
+    ApplyBelow(*child, &own);
+  }
+}
+
+void RectTransform::SetSizeWithCurrentAnchors(Axis axis, float size) {
+  const int i = static_cast<int>(axis);
+  const RectTransform* parent = parentRect();
+  const float parentSize = parent ? parent->rect().size()[i] : 0.0f;
+  sizeDelta[i] = size - parentSize * (anchorMax[i] - anchorMin[i]);
 }
 
 void RectTransform::GetLocalCorners(Vector3 (&corners)[4]) const {
@@ -60,6 +106,27 @@ void RectTransform::GetWorldCorners(Vector3 (&corners)[4]) const {
   if (!t) return;
   const glm::mat4 toWorld = t->localToWorldMatrix();
   for (Vector3& c : corners) c = Vector3(toWorld * glm::vec4(c, 1));
+}
+
+// A rectangle that comes or goes changes its parent's layout and what the canvases hold.
+void RectTransform::OnEnable() {
+  GraphicRegistry::MarkChanged();
+  LayoutRebuilder::MarkLayoutForRebuild(this);
+}
+
+void RectTransform::OnDisable() {
+  GraphicRegistry::MarkChanged();
+  if (RectTransform* parent = parentRect()) LayoutRebuilder::MarkLayoutForRebuild(parent);
+}
+
+void RectTransform::OnTransformParentChanged() {
+  GraphicRegistry::MarkChanged();
+  LayoutRebuilder::MarkLayoutForRebuild(this);
+}
+
+void RectTransform::OnTransformChildrenChanged() {
+  GraphicRegistry::MarkChanged();
+  LayoutRebuilder::MarkLayoutForRebuild(this);
 }
 
 }  // namespace Engine

@@ -1,5 +1,6 @@
 #pragma once
 #include "engine/core/Component.h"
+#include "engine/core/EnumNames.h"
 #include "engine/core/Math.h"
 #include "engine/core/Rect.h"
 
@@ -19,6 +20,7 @@ class RectTransform final : public Component {
   Vector2 pivot{0.5f, 0.5f};
   Vector2 anchoredPosition{0, 0};
   Vector2 sizeDelta{100, 100};
+  enum class Axis : int32_t { Horizontal = 0, Vertical = 1 };
   static constexpr auto SerialisedFields() {
     using R = RectTransform;
     return std::tuple{FieldDef{"anchorMin", &R::anchorMin}, FieldDef{"anchorMax", &R::anchorMax},
@@ -35,12 +37,32 @@ class RectTransform final : public Component {
   Vector2 LayoutPosition() const;
   // Brings the Transform, and those of every RectTransform above, in line with the layout.
   void ApplyLayout() const;
+  // The same for this rectangle and every one below it, in one walk down.
+  void ApplyLayoutTree() const;
+  // Sets the size along an axis, keeping the anchors (sizeDelta takes what the anchors' span does not give).
+  void SetSizeWithCurrentAnchors(Axis axis, float size);
   // Bottom-left, top-left, top-right, bottom-right, in local space.
   void GetLocalCorners(Vector3 (&corners)[4]) const;
   // The same corners in world space, after the layout is applied.
   void GetWorldCorners(Vector3 (&corners)[4]) const;
 
   void Awake() override { ApplyLayout(); }
+  // The UI's registries and layouts follow the hierarchy through these.
+  void OnEnable() override;
+  void OnDisable() override;
+  void OnTransformParentChanged() override;
+  void OnTransformChildrenChanged() override;
+
+ private:
+  // The rectangle and the pivot's place for a parent area (none: no parent RectTransform).
+  Rect RectIn(const Rect* area) const;
+  Vector2 PositionIn(const Rect* area) const;
+  static void ApplyBelow(const GameObject& go, const Rect* area);
 };
+
+constexpr auto EnumNamesOf(RectTransform::Axis) {
+  using enum RectTransform::Axis;
+  return EnumTable<RectTransform::Axis>({{Horizontal, "Horizontal"}, {Vertical, "Vertical"}});
+}
 
 }  // namespace Engine

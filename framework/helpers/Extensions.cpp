@@ -361,4 +361,14 @@ std::string Extensions::GetTavroDateString(LocalClock::TimePoint time) {
   return Int(f.tm_year + 1900) + two(f.tm_mon + 1) + two(f.tm_mday) + two(f.tm_hour) + two(f.tm_min) + two(f.tm_sec);
 }
 
+bool Extensions::InstallCommonClick(Engine::GameObject* go, PointerHandler onDown, PointerHandler onUp) {
+  if (!go || !InstallCommonClickSlot) {
+    Engine::Log::Error(std::string("Extensions.InstallCommonClick: ") +
+                       (go ? "no pointer relay is wired" : "no object"));
+    return false;
+  }
+  InstallCommonClickSlot(go, std::move(onDown), std::move(onUp));
+  return true;
+}
+
 }  // namespace HollinMain

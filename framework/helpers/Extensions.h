@@ -1,6 +1,7 @@
 #pragma once
 // General-purpose operations shared by the framework, the content system, the
 // panels and the Lua scripts. Synchronous, main thread, no state of their own.
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <stdexcept>
@@ -21,6 +22,7 @@
 
 namespace Engine {
 class Camera;
+class PointerEventData;
 class RectTransform;
 class SkeletonGraphic;
 }  // namespace Engine
@@ -169,6 +171,14 @@ class Extensions {
   // without a rectangle or camera.
   static bool IsFullyVisibleFrom(const Engine::RectTransform* rectTransform, const Engine::Camera* camera);
   static bool IsVisibleFrom(const Engine::RectTransform* rectTransform, const Engine::Camera* camera);
+
+  // ---- the press-and-release click, through the panels' pointer relay
+  using PointerHandler = std::function<void(Engine::GameObject*, std::shared_ptr<Engine::PointerEventData>)>;
+  // Filled by the wiring: makes onDown and onUp the object's relay's only press and
+  // release handlers (adding the relay when the object has none).
+  static inline std::function<void(Engine::GameObject*, PointerHandler, PointerHandler)> InstallCommonClickSlot;
+  // Through the slot; false (logged) while it is empty or without an object.
+  static bool InstallCommonClick(Engine::GameObject* go, PointerHandler onDown, PointerHandler onUp);
 
   // ---- folders and dates; the folder operations act only inside the app's own
   // folders and answer false (logged) on refusal or failure.

@@ -44,6 +44,7 @@ void BindAssetBundleLua(LuaEnv& env);         // CS.Engine.AssetBundle, CS.Engin
 void BindAssetBundleManifestLua(LuaEnv& env); // CS.Engine.AssetBundleManifest, CS.Engine.Hash128
 void BindWebRequestLua(LuaEnv& env);          // CS.Engine.WebRequest
 void BindPlayerPrefsLua(LuaEnv& env);         // CS.Engine.PlayerPrefs
+void BindUiLua(LuaEnv& env);                  // canvases, graphics, layout, events, controls (UiExports.h)
 void BindTweenLua(LuaEnv& env);               // CS.Engine.Tween, CS.Engine.Tweens, CS.Engine.Ease, CS.Engine.LoopType
 void BindAudioLua(LuaEnv& env);               // CS.Engine.AudioClip, AudioSource, AudioListener
 
