@@ -1,15 +1,11 @@
 #pragma once
 #include "engine/core/Math.h"
+#include "engine/render/Ray.h"
 
 namespace Engine {
 
 class Camera;
 class RectTransform;
-
-struct Ray {
-  Vector3 origin{0, 0, 0};
-  Vector3 direction{0, 0, 1};  // unit length
-};
 
 // Screen points and rectangles. Without a camera (a screen-overlay canvas) world
 // x and y are screen pixels and the ray runs along +z; with one, the ray leaves
