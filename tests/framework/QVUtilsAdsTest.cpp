@@ -18,7 +18,6 @@ using Location = QVUtils::ChartboostLocation;
 
 class QVUtilsAdsTest : public ArboTest::SwitchesFixture {
  protected:
-  ArgLists VoidCalls() const { return CallsOf(ArboTest::kBridgeClass, "android_callaction_void"); }
   ArgLists Questions() const { return CallsOf(ArboTest::kBridgeClass, "android_callaction_retstring"); }
   // Answers of the bridge's questions by action.
   void UseAnswers(const json& answers) {
@@ -35,12 +34,7 @@ class QVUtilsAdsTest : public ArboTest::SwitchesFixture {
   static void MakeApp() { Engine::GameObject::Create("root")->AddComponent<QVApplication>(); }
 };
 
-struct Send {
-  const char* name;
-  std::function<void()> call;
-  int action;
-  std::string param;
-};
+using ArboTest::Send;
 
 TEST_F(QVUtilsAdsTest, EveryActionSendsItsParameterTextAndLogsIt) {
   const std::vector<Send> sends = {
@@ -72,16 +66,7 @@ TEST_F(QVUtilsAdsTest, EveryActionSendsItsParameterTextAndLogsIt) {
       {"ShowOfferwall", QVUtils::ShowOfferwall, 92, ""},
       {"CheckOfferwallRewardOnStartup", QVUtils::CheckOfferwallRewardOnStartup, 96, ""},
   };
-  for (const Send& s : sends) {
-    mPlugin->ClearCalls();
-    ClearLog();
-    s.call();
-    EXPECT_EQ(VoidCalls(), ArgLists{Args(s.action, s.param)}) << s.name;
-    EXPECT_EQ(mPlugin->Calls().size(), 1u) << s.name;
-    EXPECT_EQ(LogOf(Engine::LogLevel::Info),
-              std::vector<std::string>{"android_callaction_void: " + Engine::Format::Int(s.action) + ", param:" + s.param})
-        << s.name;
-  }
+  ExpectEachSendsItsCall(sends);
 }
 
 TEST_F(QVUtilsAdsTest, EmptyOperationsSendNothing) {

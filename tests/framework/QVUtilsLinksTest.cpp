@@ -15,7 +15,6 @@ using nlohmann::json;
 
 class QVUtilsLinksTest : public ArboTest::SwitchesFixture {
  protected:
-  ArgLists VoidCalls() const { return CallsOf(ArboTest::kBridgeClass, "android_callaction_void"); }
   ArgLists CallbackCalls() const { return CallsOf(ArboTest::kBridgeClass, "android_callaction_void_callback"); }
   // Late answers of the callback calls, sent to the root object by the plug-in.
   void AnswerDialogs(int action, const std::string& reply) {
@@ -27,12 +26,7 @@ class QVUtilsLinksTest : public ArboTest::SwitchesFixture {
   static void MakeApp() { Engine::GameObject::Create("root")->AddComponent<QVApplication>(); }
 };
 
-struct Send {
-  const char* name;
-  std::function<void()> call;
-  int action;
-  std::string param;
-};
+using ArboTest::Send;
 
 TEST_F(QVUtilsLinksTest, EveryActionSendsItsParameterTextAndLogsIt) {
   const std::vector<Send> sends = {
@@ -79,16 +73,7 @@ TEST_F(QVUtilsLinksTest, EveryActionSendsItsParameterTextAndLogsIt) {
       {"SetRateClickCallbackEnabled off", [] { QVUtils::SetRateClickCallbackEnabled(false); }, 86, "0"},
       {"RateDoRating", [] { QVUtils::RateDoRating("market://x"); }, 88, ",,market://x"},
   };
-  for (const Send& s : sends) {
-    mPlugin->ClearCalls();
-    ClearLog();
-    s.call();
-    EXPECT_EQ(VoidCalls(), ArgLists{Args(s.action, s.param)}) << s.name;
-    EXPECT_EQ(mPlugin->Calls().size(), 1u) << s.name;
-    EXPECT_EQ(LogOf(Engine::LogLevel::Info),
-              std::vector<std::string>{"android_callaction_void: " + Engine::Format::Int(s.action) + ", param:" + s.param})
-        << s.name;
-  }
+  ExpectEachSendsItsCall(sends);
 }
 
 TEST_F(QVUtilsLinksTest, MailSendsEveryFieldAndLogsOnlyTheLength) {

@@ -1,12 +1,15 @@
 #pragma once
 // A test engine with a simulated plug-in that answers the bridge, channel and
 // ad classes from one table, and readers of what each class was asked.
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/Format.h"
+#include "engine/core/Log.h"
 #include "engine/native/NativeBridge.h"
 #include "engine/native/SimulatedPlugin.h"
 #include "tests/support/TestEngine.h"
@@ -18,6 +21,14 @@ inline const std::string kChannelClass = "com.tavro.jni.ChannelUtils";
 inline const std::string kChannelMethod = "android_call_action_return_string";
 inline const std::string kAdClass = "com.tavro.jni.AdUtils";
 inline const std::string kAdMethod = "android_call_action_void";
+
+// A typed action and the call it must send.
+struct Send {
+  const char* name;
+  std::function<void()> call;
+  int action;
+  std::string param;
+};
 
 class SwitchesFixture : public TestEngine {
  protected:
@@ -59,6 +70,22 @@ class SwitchesFixture : public TestEngine {
     return n;
   }
   static std::vector<Engine::NativeValue> Args(int64_t action, const std::string& param) { return {action, param}; }
+  ArgLists VoidCalls() const { return CallsOf(kBridgeClass, "android_callaction_void"); }
+
+  // Each action sends the one call it names: the bridge's void call with its
+  // action and parameter text, logged as the bridge logs it.
+  void ExpectEachSendsItsCall(const std::vector<Send>& sends) {
+    for (const Send& s : sends) {
+      mPlugin->ClearCalls();
+      ClearLog();
+      s.call();
+      EXPECT_EQ(VoidCalls(), ArgLists{Args(s.action, s.param)}) << s.name;
+      EXPECT_EQ(mPlugin->Calls().size(), 1u) << s.name;
+      EXPECT_EQ(LogOf(Engine::LogLevel::Info),
+                std::vector<std::string>{"android_callaction_void: " + Engine::Format::Int(s.action) + ", param:" + s.param})
+          << s.name;
+    }
+  }
 
   std::shared_ptr<Engine::SimulatedPlugin> mPlugin;
 };

@@ -106,19 +106,25 @@ function GameMain.OnApplicationQuit()
   error('quit failed')
 end)";
 
-class LuaHostEntryTest : public HostFixture {};
+// Starts the main host with this GameMain, loads a scene and quits: the three hooks.
+class LuaHostEntryTest : public HostFixture {
+ protected:
+  void RunThroughTheHooks(const std::string& gameMain) {
+    WriteScript("GameMain", gameMain);
+    Engine::Resources::InstallSceneSource();
+    WriteAppFile("Resources/Scenes/Next.scene", R"({"roots": []})");
+    LaunchQuietMain();
+    XLuaManagerMain::Instance();
+    EXPECT_TRUE(XLuaManagerMain::HasGameStart);
+    Engine::SceneManager::LoadSceneAsync("Next", Engine::LoadSceneMode::Additive);
+    Step();
+    Engine::Application::Quit();
+    Step();
+  }
+};
 
 TEST_F(LuaHostEntryTest, EachEntryPointLogsItsErrorAndTheHostGoesOn) {
-  WriteScript("GameMain", kFailingGameMain);
-  Engine::Resources::InstallSceneSource();
-  WriteAppFile("Resources/Scenes/Next.scene", R"({"roots": []})");
-  LaunchQuietMain();
-  XLuaManagerMain::Instance();
-  EXPECT_TRUE(XLuaManagerMain::HasGameStart);
-  Engine::SceneManager::LoadSceneAsync("Next", Engine::LoadSceneMode::Additive);
-  Step();
-  Engine::Application::Quit();
-  Step();
+  RunThroughTheHooks(kFailingGameMain);
   const std::vector<std::string> expected = {
       "xLua exception : GameMain:3: start failed\n stack traceback:\n",
       "xLua exception : GameMain:6: level Next failed\n stack traceback:\n",
@@ -130,19 +136,10 @@ TEST_F(LuaHostEntryTest, EachEntryPointLogsItsErrorAndTheHostGoesOn) {
 }
 
 // Hooks a GameMain leaves out, or no GameMain at all, are no faults.
-class LuaHostMissingHookTest : public HostFixture, public testing::WithParamInterface<const char*> {};
+class LuaHostMissingHookTest : public LuaHostEntryTest, public testing::WithParamInterface<const char*> {};
 
 TEST_P(LuaHostMissingHookTest, LogsNothing) {
-  WriteScript("GameMain", GetParam());
-  Engine::Resources::InstallSceneSource();
-  WriteAppFile("Resources/Scenes/Next.scene", R"({"roots": []})");
-  LaunchQuietMain();
-  XLuaManagerMain::Instance();
-  EXPECT_TRUE(XLuaManagerMain::HasGameStart);
-  Engine::SceneManager::LoadSceneAsync("Next", Engine::LoadSceneMode::Additive);
-  Step();
-  Engine::Application::Quit();
-  Step();
+  RunThroughTheHooks(GetParam());
   EXPECT_EQ(LogOf(Engine::LogLevel::Error), std::vector<std::string>{});
 }
 
