@@ -99,16 +99,8 @@ TEST_F(SoundAppTest, AudioOutWritesTheRunsMixAsA16BitWaveAt48kHz) {
   const fs::path app = SpeakerApp(mRoot);
   const fs::path wav = mRoot / "mix.wav";
   ASSERT_EQ(RunApp({app.string(), "--data", (mRoot / "data2").string(), "--frames", "30", "--audio-out", wav.string()}), 0);
-  SF_INFO info{};
-  SNDFILE* file = sf_open(wav.string().c_str(), SFM_READ, &info);
-  ASSERT_NE(file, nullptr) << sf_strerror(nullptr);
-  EXPECT_EQ(info.format, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
-  EXPECT_EQ(info.samplerate, 48000);
-  EXPECT_EQ(info.channels, 2);
-  EXPECT_EQ(info.frames, 30 * 800);
-  std::vector<short> samples(static_cast<size_t>(info.frames) * 2);
-  ASSERT_EQ(sf_readf_short(file, samples.data(), info.frames), info.frames);
-  sf_close(file);
+  const std::vector<short> samples = ArboTest::ReadMixWav(wav.string(), 30 * 800);
+  ASSERT_FALSE(samples.empty());
   // The scene loads in the first frame, so the clip sounds from the second on.
   EXPECT_EQ(samples[0], 0);
   EXPECT_NEAR(samples[2 * 800], 8192, 1);

@@ -1,6 +1,7 @@
 #pragma once
 // Sound files made by the test, written with libsndfile into memory: WAV, Ogg
 // Vorbis, FLAC and MP3, from a function of (frame, channel).
+#include <gtest/gtest.h>
 #include <sndfile.h>
 
 #include <algorithm>
@@ -106,5 +107,23 @@ inline std::string ConstantBytes(int channels, int rate, int64_t frames, float v
 }
 
 inline std::vector<uint8_t> AsBytes(const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); }
+
+// The interleaved samples of a mix written as 16-bit 48 kHz stereo WAV (the
+// mixer's file output), checked to be that and to hold frames frames; empty
+// after a failed check.
+inline std::vector<short> ReadMixWav(const std::string& path, int64_t frames) {
+  SF_INFO info{};
+  SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+  EXPECT_NE(file, nullptr) << sf_strerror(nullptr);
+  if (!file) return {};
+  EXPECT_EQ(info.format, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+  EXPECT_EQ(info.samplerate, 48000);
+  EXPECT_EQ(info.channels, 2);
+  EXPECT_EQ(info.frames, frames);
+  std::vector<short> samples(static_cast<size_t>(info.frames) * 2);
+  EXPECT_EQ(sf_readf_short(file, samples.data(), info.frames), info.frames);
+  sf_close(file);
+  return info.frames == frames && info.channels == 2 ? samples : std::vector<short>{};
+}
 
 }  // namespace ArboTest

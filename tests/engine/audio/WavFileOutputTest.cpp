@@ -1,7 +1,5 @@
 #include "engine/audio/WavFileOutput.h"
 
-#include <sndfile.h>
-
 #include <vector>
 
 #include "tests/engine/audio/AudioFixture.h"
@@ -23,16 +21,8 @@ TEST_F(WavFileOutputTest, TheMixIsWrittenAsA16BitStereoWaveAt48kHz) {
   Engine::AudioMixer::Get().RemoveOutput(wav.get());
   wav->Close();
 
-  SF_INFO info{};
-  SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
-  ASSERT_NE(file, nullptr) << sf_strerror(nullptr);
-  EXPECT_EQ(info.format, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
-  EXPECT_EQ(info.samplerate, 48000);
-  EXPECT_EQ(info.channels, 2);
-  EXPECT_EQ(info.frames, 30 * 800);
-  std::vector<short> samples(static_cast<size_t>(info.frames) * 2);
-  EXPECT_EQ(sf_readf_short(file, samples.data(), info.frames), info.frames);
-  sf_close(file);
+  const std::vector<short> samples = ArboTest::ReadMixWav(path, 30 * 800);
+  ASSERT_FALSE(samples.empty());
   // 0.5 x 0.5 for the clip's quarter second, then silence.
   EXPECT_NEAR(samples[0], 8192, 1);
   EXPECT_NEAR(samples[2 * 11999 + 1], 8192, 1);
