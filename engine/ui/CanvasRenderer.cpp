@@ -1,0 +1,301 @@
+#include "engine/ui/CanvasRenderer.h"
+
+#include <algorithm>
+#include <unordered_map>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Time.h"
+#include "engine/core/Transform.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Graphics.h"
+#include "engine/render/Material.h"
+#include "engine/render/RenderSystem.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/CanvasGroup.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/GraphicRegistry.h"
+#include "engine/ui/Mask.h"
+#include "engine/ui/RectMask2D.h"
+#include "engine/ui/RectTransform.h"
+
+namespace Engine {
+
+namespace {
+
+uint64_t gMeshesRebuilt = 0;
+
+bool Overlaps(const Rect& a, const Vector4& clip) {
+  return a.xMax() > clip.x && a.xMin() < clip.z && a.yMax() > clip.y && a.yMin() < clip.w;
+}
+
+uint8_t Scaled(uint8_t byte, float k) { return Color32::Byte(byte / 255.0f * k); }
+
+// Draws over what the masks above wrote, writing nothing.
+StencilState TestAt(int level) {
+  StencilState s;
+  s.compare = CompareFunction::Equal;
+  s.reference = static_cast<uint8_t>(level);
+  s.writeMask = 0;
+  return s;
+}
+
+// A mask at level `level` raises the stencil where it draws (inside the masks above).
+StencilState PushAt(int level) {
+  StencilState s;
+  s.compare = level == 0 ? CompareFunction::Always : CompareFunction::Equal;
+  s.reference = static_cast<uint8_t>(level);
+  s.pass = StencilOp::IncrementSaturate;
+  return s;
+}
+
+// Lowers it again where the mask raised it, once what it holds has drawn.
+StencilState PopAt(int level) {
+  StencilState s;
+  s.compare = CompareFunction::Equal;
+  s.reference = static_cast<uint8_t>(level + 1);
+  s.pass = StencilOp::DecrementSaturate;
+  return s;
+}
+
+bool IsRunningMask(const GraphicRegistry::ClipNode& node) {
+  if (node.mask2D) return false;
+  const Mask* mask = node.rect->GetComponent<Mask>();
+  const Graphic* g = mask ? mask->graphic() : nullptr;
+  return mask && mask->MaskEnabled() && g && g->IsActive();
+}
+
+}  // namespace
+
+CanvasRenderer::CanvasRenderer(Runtime&) : mAlive(std::make_shared<bool>(true)) {
+  mDefault = std::make_shared<Material>("TGShader/Color");
+  mDefault->SetName("Default UI Material");
+  mMaskDefault = Material::InstanceOf(*mDefault);
+  // A mask cuts where its picture is transparent, so a round sprite masks round.
+  mMaskDefault->EnableKeyword("ALPHA_CLIP");
+  mMaskDefault->SetFloat("_Cutoff", 0.001f);
+  RenderSystem& rs = RenderSystem::Get();
+  std::weak_ptr<bool> alive = mAlive;
+  mOverlayId = rs.AddOverlaySubmitter([this, alive](const CameraView& view, DrawList& list) {
+    if (!alive.expired()) Submit(view, list, true);
+  });
+  mCameraId = rs.AddCameraSubmitter([this, alive](const CameraView& view, DrawList& list) {
+    if (!alive.expired()) Submit(view, list, false);
+  });
+}
+
+CanvasRenderer::~CanvasRenderer() = default;
+
+CanvasRenderer& CanvasRenderer::Get() { return Runtime::Get().Service<CanvasRenderer>(); }
+
+uint64_t CanvasRenderer::meshesRebuilt() { return gMeshesRebuilt; }
+
+void CanvasRenderer::Prepare() {
+  mPreparedFrame = Time::frameCount();
+  mCounts = {};
+  for (Group& g : mGroups) g.runs.clear();
+  size_t groupsUsed = 0;
+
+  GraphicRegistry& registry = GraphicRegistry::Get();
+  const GraphicRegistry::Snapshot& snap = registry.Current();
+  if (snap.entries.empty()) {
+    mGroups.clear();
+    return;
+  }
+  registry.ApplyLayouts();
+
+  // Draw order: sorting group, then the walk (depth) within it.
+  std::unordered_map<const Canvas*, int> groupOrder;
+  std::vector<std::pair<int, int>> order;  // group place, entry
+  order.reserve(snap.entries.size());
+  std::vector<const Canvas*> sortingOf(snap.entries.size());
+  for (size_t i = 0; i < snap.entries.size(); ++i) {
+    const auto& info = snap.canvases[static_cast<size_t>(snap.canvasOf.at(snap.entries[i].canvas))];
+    const Canvas* sorting = GraphicRegistry::SortingGroupCanvas(info, snap);
+    sortingOf[i] = sorting;
+    auto [it, fresh] = groupOrder.try_emplace(sorting, 0);
+    if (fresh) it->second = registry.SortingGroupOrder(sorting);
+    order.emplace_back(it->second, static_cast<int>(i));
+  }
+  std::stable_sort(order.begin(), order.end(), [](auto& a, auto& b) { return a.first < b.first; });
+
+  // Per clip node: the RectMask2D overlap and the stencil level; per canvas group: alpha.
+  const size_t clipCount = snap.clips.size();
+  std::vector<std::optional<Vector4>> clipRect(clipCount);
+  std::vector<int> maskLevel(clipCount, 0);
+  for (size_t i = 0; i < clipCount; ++i) {  // parents come before their children
+    const auto& node = snap.clips[i];
+    std::optional<Vector4> parent;
+    int level = 0;
+    if (node.parent >= 0) {
+      parent = clipRect[static_cast<size_t>(node.parent)];
+      level = maskLevel[static_cast<size_t>(node.parent)];
+    }
+    if (node.mask2D) {
+      const Rect r = node.mask2D->canvasRect();
+      Vector4 c{r.xMin(), r.yMin(), r.xMax(), r.yMax()};
+      if (parent) c = {std::max(c.x, parent->x), std::max(c.y, parent->y), std::min(c.z, parent->z), std::min(c.w, parent->w)};
+      clipRect[i] = c;
+    } else {
+      clipRect[i] = parent;
+      if (IsRunningMask(node)) ++level;
+    }
+    maskLevel[i] = level;
+  }
+  std::vector<float> groupAlpha(snap.groups.size(), 1);
+  for (size_t i = 0; i < snap.groups.size(); ++i) {
+    const auto& node = snap.groups[i];
+    const float above = node.parent >= 0 && !node.group->ignoreParentGroups ? groupAlpha[static_cast<size_t>(node.parent)] : 1;
+    groupAlpha[i] = above * node.group->alpha;
+  }
+
+  struct OpenMask {
+    const RectTransform* rect;
+    int level;
+    Graphic* graphic;
+    std::optional<Vector4> clip;
+    const Material* material;
+  };
+  std::vector<OpenMask> open;
+  Group* group = nullptr;
+  const Canvas* groupSorting = nullptr;
+  glm::mat4 rootInverse{1};
+
+  auto append = [&](const Graphic& g, const Material* material, std::optional<StencilState> stencil,
+                    std::optional<uint8_t> colorMask, const std::optional<Vector4>& clip) {
+    for (const GraphicMesh::Part& part : g.mMesh.parts) {
+      std::shared_ptr<const Texture> texture = part.texture;
+      if (group->runs.empty() || group->runs.back().material != material || group->runs.back().texture != texture ||
+          group->runs.back().stencil != stencil || group->runs.back().colorMask != colorMask ||
+          group->runs.back().clip != clip) {
+        Run& run = group->runs.emplace_back();
+        run.material = material;
+        run.texture = std::move(texture);
+        run.stencil = stencil;
+        run.colorMask = colorMask;
+        run.clip = clip;
+      }
+      Run& run = group->runs.back();
+      const uint32_t base = static_cast<uint32_t>(run.vertices.size());
+      run.vertices.insert(run.vertices.end(), g.mCanvasVertices.begin(), g.mCanvasVertices.end());
+      for (uint32_t n = 0; n < part.indexCount; ++n) run.indices.push_back(base + g.mMesh.indices[part.firstIndex + n]);
+    }
+  };
+  // Undoes the open masks that do not hold the entry (all of them for none).
+  auto closeMasks = [&](const GraphicRegistry::Entry* entry) {
+    while (!open.empty()) {
+      bool holds = false;
+      if (entry)
+        for (int c = entry->clip; c >= 0; c = snap.clips[static_cast<size_t>(c)].parent)
+          if (!snap.clips[static_cast<size_t>(c)].mask2D && snap.clips[static_cast<size_t>(c)].rect == open.back().rect) {
+            holds = true;
+            break;
+          }
+      if (holds) break;
+      const OpenMask m = open.back();
+      open.pop_back();
+      append(*m.graphic, m.material, PopAt(m.level), kColorWriteNone, m.clip);
+    }
+  };
+
+  for (auto& [place, index] : order) {
+    const GraphicRegistry::Entry& entry = snap.entries[static_cast<size_t>(index)];
+    Graphic* g = entry.graphic;
+    if (!g->IsActive()) continue;
+    if (sortingOf[static_cast<size_t>(index)] != groupSorting) {
+      if (group) closeMasks(nullptr);
+      groupSorting = sortingOf[static_cast<size_t>(index)];
+      const auto& info = snap.canvases[static_cast<size_t>(snap.canvasOf.at(entry.canvas))];
+      if (groupsUsed == mGroups.size()) mGroups.emplace_back();
+      group = &mGroups[groupsUsed++];
+      group->runs.clear();
+      group->root = info.root;
+      group->order = groupSorting->sortingOrder;
+      const RenderMode mode = info.root->renderMode;
+      group->camera = mode == RenderMode::ScreenSpaceCamera ? info.root->worldCamera.Get() : nullptr;
+      group->overlay = mode == RenderMode::ScreenSpaceOverlay || (mode == RenderMode::ScreenSpaceCamera && !group->camera);
+      group->layer = info.root->gameObject()->layer;
+      group->model = info.root->transform()->localToWorldMatrix();
+      rootInverse = glm::inverse(group->model);
+    }
+
+    const Rect rect = g->GetPixelAdjustedRect();
+    if (!g->mBuilt || g->IsVerticesDirty() || g->IsMaterialDirty() || rect != g->mBuiltRect || g->GeometryStale()) {
+      g->Rebuild();
+      ++mCounts.rebuilt;
+    }
+    const glm::mat4 matrix = rootInverse * g->transform()->localToWorldMatrix();
+    Color tint = g->DrawnCrossFadeColor();
+    tint.a *= g->DrawnCrossFadeAlpha() * (entry.group >= 0 ? groupAlpha[static_cast<size_t>(entry.group)] : 1.0f);
+    if (matrix != g->mCanvasMatrix || tint != g->mCanvasTint) {
+      g->mCanvasMatrix = matrix;
+      g->mCanvasTint = tint;
+      g->mCanvasVertices.resize(g->mMesh.vertices.size());
+      Vector2 lo{1e30f, 1e30f}, hi{-1e30f, -1e30f};
+      for (size_t v = 0; v < g->mMesh.vertices.size(); ++v) {
+        const Vertex& src = g->mMesh.vertices[v];
+        Vertex& dst = g->mCanvasVertices[v];
+        dst.position = Vector3(matrix * glm::vec4(src.position, 1));
+        dst.uv = src.uv;
+        dst.color = {Scaled(src.color.r, tint.r), Scaled(src.color.g, tint.g), Scaled(src.color.b, tint.b),
+                     Scaled(src.color.a, tint.a)};
+        lo = glm::min(lo, Vector2(dst.position));
+        hi = glm::max(hi, Vector2(dst.position));
+      }
+      g->mCanvasBounds = Rect::MinMaxRect(lo.x, lo.y, hi.x, hi.y);
+    }
+
+    closeMasks(&entry);
+    const int level = entry.clip >= 0 ? maskLevel[static_cast<size_t>(entry.clip)] : 0;
+    const std::optional<Vector4> clip = entry.clip >= 0 ? clipRect[static_cast<size_t>(entry.clip)] : std::nullopt;
+    const Mask* ownMask = g->GetComponent<Mask>();
+    const bool isMask = ownMask && ownMask->MaskEnabled() && ownMask->graphic() == g;
+    const Material* material = g->material ? g->material.get() : mDefault.get();
+    if (isMask) {
+      const Material* maskMaterial = g->material ? material : mMaskDefault.get();
+      append(*g, maskMaterial, PushAt(level),
+             ownMask->showMaskGraphic ? std::nullopt : std::optional<uint8_t>(kColorWriteNone), clip);
+      open.push_back({entry.rect, level, g, clip, maskMaterial});
+      ++mCounts.graphics;
+      continue;
+    }
+    if (g->mMesh.parts.empty() || tint.a <= 0) continue;
+    if (clip && (clip->z <= clip->x || clip->w <= clip->y || !Overlaps(g->mCanvasBounds, *clip))) {
+      ++mCounts.culled;
+      continue;
+    }
+    append(*g, material, level > 0 ? std::optional(TestAt(level)) : std::nullopt, std::nullopt, clip);
+    ++mCounts.graphics;
+  }
+  if (group) closeMasks(nullptr);
+  mGroups.resize(groupsUsed);
+  for (const Group& g : mGroups) mCounts.runs += static_cast<int>(g.runs.size());
+  if (mCounts.rebuilt) {
+    gMeshesRebuilt += static_cast<uint64_t>(mCounts.rebuilt);
+    Graphics::CountMeshRebuilt(mCounts.rebuilt);
+  }
+}
+
+void CanvasRenderer::Submit(const CameraView& view, DrawList& list, bool overlay) {
+  if (mPreparedFrame != Time::frameCount()) Prepare();
+  for (const Group& group : mGroups) {
+    if (group.overlay != overlay) continue;
+    if (!overlay) {
+      if (group.camera ? group.camera != view.camera : !((view.cullingMask >> group.layer) & 1)) continue;
+    }
+    const float distance = overlay ? 0 : view.DistanceOf(Vector3(group.model[3]));
+    for (const Run& run : group.runs) {
+      DrawItem item;
+      item.material = run.material;
+      item.texture = run.texture.get();
+      item.stencil = run.stencil;
+      item.colorMask = run.colorMask;
+      item.clipRect = run.clip;
+      item.key.queue = 3000;
+      item.key.order = group.order;
+      item.key.distance = distance;
+      list.AddWithMatrix(item, run.vertices, run.indices, group.model);
+    }
+  }
+}
+
+}  // namespace Engine
