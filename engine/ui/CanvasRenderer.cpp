@@ -12,6 +12,7 @@
 #include "engine/render/RenderSystem.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/CanvasGroup.h"
+#include "engine/ui/CanvasUpdateRegistry.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/GraphicRegistry.h"
 #include "engine/ui/Mask.h"
@@ -73,6 +74,8 @@ CanvasRenderer::CanvasRenderer(Runtime&) : mAlive(std::make_shared<bool>(true)) 
   // A mask cuts where its picture is transparent, so a round sprite masks round.
   mMaskDefault->EnableKeyword("ALPHA_CLIP");
   mMaskDefault->SetFloat("_Cutoff", 0.001f);
+  // Its render-step handler sizes the canvases before they draw.
+  CanvasUpdateRegistry::Get();
   RenderSystem& rs = RenderSystem::Get();
   std::weak_ptr<bool> alive = mAlive;
   mOverlayId = rs.AddOverlaySubmitter([this, alive](const CameraView& view, DrawList& list) {
@@ -95,6 +98,8 @@ void CanvasRenderer::Prepare() {
   for (Group& g : mGroups) g.runs.clear();
   size_t groupsUsed = 0;
 
+  // Sizes and layouts as they stand now: a read-back may draw outside the render step.
+  CanvasUpdateRegistry::Get().PerformUpdate();
   GraphicRegistry& registry = GraphicRegistry::Get();
   const GraphicRegistry::Snapshot& snap = registry.Current();
   if (snap.entries.empty()) {

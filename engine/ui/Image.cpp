@@ -183,7 +183,7 @@ Rect Image::DrawingRect(bool keepAspect) const {
 }
 
 void Image::OnPopulateMesh(VertexHelper& vh) {
-  switch (overrideSprite() ? type : Type::Simple) {
+  switch (type) {
     case Type::Simple: {
       const Rect r = DrawingRect(preserveAspect);
       const SpriteUv uv = UvOf(overrideSprite().get());

@@ -1,5 +1,6 @@
 #include "engine/lua/LuaEnum.h"
 #include "engine/lua/exports/UiExports.h"
+#include "engine/render/Material.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Image.h"
