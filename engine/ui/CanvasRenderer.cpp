@@ -158,14 +158,14 @@ void CanvasRenderer::Prepare() {
     int level;
     Graphic* graphic;
     std::optional<Vector4> clip;
-    const Material* material;
+    std::shared_ptr<Material> material;
   };
   std::vector<OpenMask> open;
   Group* group = nullptr;
   const Canvas* groupSorting = nullptr;
   glm::mat4 rootInverse{1};
 
-  auto append = [&](const Graphic& g, const Material* material, std::optional<StencilState> stencil,
+  auto append = [&](const Graphic& g, const std::shared_ptr<Material>& material, std::optional<StencilState> stencil,
                     std::optional<uint8_t> colorMask, const std::optional<Vector4>& clip) {
     for (const GraphicMesh::Part& part : g.mMesh.parts) {
       std::shared_ptr<const Texture> texture = part.texture;
@@ -254,9 +254,9 @@ void CanvasRenderer::Prepare() {
     const std::optional<Vector4> clip = entry.clip >= 0 ? clipRect[static_cast<size_t>(entry.clip)] : std::nullopt;
     const Mask* ownMask = g->GetComponent<Mask>();
     const bool isMask = ownMask && ownMask->MaskEnabled() && ownMask->graphic() == g;
-    const Material* material = g->material ? g->material.get() : mDefault.get();
+    const std::shared_ptr<Material>& material = g->material ? g->material : mDefault;
     if (isMask) {
-      const Material* maskMaterial = g->material ? material : mMaskDefault.get();
+      const std::shared_ptr<Material>& maskMaterial = g->material ? material : mMaskDefault;
       append(*g, maskMaterial, PushAt(level),
              ownMask->showMaskGraphic ? std::nullopt : std::optional<uint8_t>(kColorWriteNone), clip);
       open.push_back({entry.rect, level, g, clip, maskMaterial});
@@ -290,7 +290,7 @@ void CanvasRenderer::Submit(const CameraView& view, DrawList& list, bool overlay
     const float distance = overlay ? 0 : view.DistanceOf(Vector3(group.model[3]));
     for (const Run& run : group.runs) {
       DrawItem item;
-      item.material = run.material;
+      item.material = run.material.get();
       item.texture = run.texture.get();
       item.stencil = run.stencil;
       item.colorMask = run.colorMask;

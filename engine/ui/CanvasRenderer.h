@@ -48,7 +48,7 @@ class CanvasRenderer final : public RuntimeService {
 
  private:
   struct Run {
-    const Material* material = nullptr;
+    std::shared_ptr<const Material> material;  // held, so a run drawn again later in the frame is safe
     std::shared_ptr<const Texture> texture;
     std::optional<StencilState> stencil;
     std::optional<uint8_t> colorMask;
