@@ -1,6 +1,7 @@
 #include "engine/ui/CanvasRenderer.h"
 
 #include <algorithm>
+#include <tuple>
 #include <unordered_map>
 
 #include "engine/core/GameObject.h"
@@ -92,183 +93,195 @@ CanvasRenderer& CanvasRenderer::Get() { return Runtime::Get().Service<CanvasRend
 
 uint64_t CanvasRenderer::meshesRebuilt() { return gMeshesRebuilt; }
 
-void CanvasRenderer::Prepare() {
-  mPreparedFrame = Time::frameCount();
-  mCounts = {};
-  for (Group& g : mGroups) g.runs.clear();
-  size_t groupsUsed = 0;
+namespace {
 
-  // Sizes and layouts as they stand now: a read-back may draw outside the render step.
-  CanvasUpdateRegistry::Get().PerformUpdate();
-  GraphicRegistry& registry = GraphicRegistry::Get();
-  const GraphicRegistry::Snapshot& snap = registry.Current();
-  if (snap.entries.empty()) {
-    mGroups.clear();
-    return;
-  }
-  registry.ApplyLayouts();
-
-  // Draw order: sorting group, then the walk (depth) within it.
-  std::unordered_map<const Canvas*, int> groupOrder;
-  std::vector<std::pair<int, int>> order;  // group place, entry
+// The graphics in draw order, each with the canvas of its sorting group: the
+// groups' order, then the walk (depth) within each.
+std::vector<std::pair<int, const Canvas*>> DrawOrder(GraphicRegistry& registry, const GraphicRegistry::Snapshot& snap) {
+  std::unordered_map<const Canvas*, int> place;
+  std::vector<std::tuple<int, int, const Canvas*>> order;
   order.reserve(snap.entries.size());
-  std::vector<const Canvas*> sortingOf(snap.entries.size());
   for (size_t i = 0; i < snap.entries.size(); ++i) {
     const auto& info = snap.canvases[static_cast<size_t>(snap.canvasOf.at(snap.entries[i].canvas))];
     const Canvas* sorting = GraphicRegistry::SortingGroupCanvas(info, snap);
-    sortingOf[i] = sorting;
-    auto [it, fresh] = groupOrder.try_emplace(sorting, 0);
+    auto [it, fresh] = place.try_emplace(sorting, 0);
     if (fresh) it->second = registry.SortingGroupOrder(sorting);
-    order.emplace_back(it->second, static_cast<int>(i));
+    order.emplace_back(it->second, static_cast<int>(i), sorting);
   }
-  std::stable_sort(order.begin(), order.end(), [](auto& a, auto& b) { return a.first < b.first; });
+  std::stable_sort(order.begin(), order.end(), [](auto& a, auto& b) { return std::get<0>(a) < std::get<0>(b); });
+  std::vector<std::pair<int, const Canvas*>> out;
+  out.reserve(order.size());
+  for (auto& [p, index, sorting] : order) out.emplace_back(index, sorting);
+  return out;
+}
 
-  // Per clip node: the RectMask2D overlap and the stencil level; per canvas group: alpha.
-  const size_t clipCount = snap.clips.size();
-  std::vector<std::optional<Vector4>> clipRect(clipCount);
-  std::vector<int> maskLevel(clipCount, 0);
-  for (size_t i = 0; i < clipCount; ++i) {  // parents come before their children
+// Per clip node: the overlap of the RectMask2Ds at and above it, and how many
+// running Masks hold it (its stencil level).
+struct Clips {
+  std::vector<std::optional<Vector4>> rect;
+  std::vector<int> level;
+};
+
+Clips ClipsOf(const GraphicRegistry::Snapshot& snap) {
+  Clips out{std::vector<std::optional<Vector4>>(snap.clips.size()), std::vector<int>(snap.clips.size(), 0)};
+  for (size_t i = 0; i < snap.clips.size(); ++i) {  // parents come before their children
     const auto& node = snap.clips[i];
-    std::optional<Vector4> parent;
-    int level = 0;
-    if (node.parent >= 0) {
-      parent = clipRect[static_cast<size_t>(node.parent)];
-      level = maskLevel[static_cast<size_t>(node.parent)];
-    }
+    const auto up = static_cast<size_t>(node.parent);
+    const std::optional<Vector4> parent = node.parent >= 0 ? out.rect[up] : std::nullopt;
+    out.level[i] = node.parent >= 0 ? out.level[up] : 0;
     if (node.mask2D) {
       const Rect r = node.mask2D->canvasRect();
       Vector4 c{r.xMin(), r.yMin(), r.xMax(), r.yMax()};
       if (parent) c = {std::max(c.x, parent->x), std::max(c.y, parent->y), std::min(c.z, parent->z), std::min(c.w, parent->w)};
-      clipRect[i] = c;
+      out.rect[i] = c;
     } else {
-      clipRect[i] = parent;
-      if (IsRunningMask(node)) ++level;
+      out.rect[i] = parent;
+      if (IsRunningMask(node)) ++out.level[i];
     }
-    maskLevel[i] = level;
   }
-  std::vector<float> groupAlpha(snap.groups.size(), 1);
+  return out;
+}
+
+std::vector<float> GroupAlphas(const GraphicRegistry::Snapshot& snap) {
+  std::vector<float> alpha(snap.groups.size(), 1);
   for (size_t i = 0; i < snap.groups.size(); ++i) {
     const auto& node = snap.groups[i];
-    const float above = node.parent >= 0 && !node.group->ignoreParentGroups ? groupAlpha[static_cast<size_t>(node.parent)] : 1;
-    groupAlpha[i] = above * node.group->alpha;
+    const bool inherits = node.parent >= 0 && !node.group->ignoreParentGroups;
+    alpha[i] = (inherits ? alpha[static_cast<size_t>(node.parent)] : 1.0f) * node.group->alpha;
   }
+  return alpha;
+}
+
+// The entry lies below the Mask on this rectangle.
+bool HeldBy(const GraphicRegistry::Snapshot& snap, const GraphicRegistry::Entry& entry, const RectTransform* mask) {
+  for (int c = entry.clip; c >= 0; c = snap.clips[static_cast<size_t>(c)].parent)
+    if (!snap.clips[static_cast<size_t>(c)].mask2D && snap.clips[static_cast<size_t>(c)].rect == mask) return true;
+  return false;
+}
+
+}  // namespace
+
+bool CanvasRenderer::EnsureMesh(Graphic& g) {
+  if (g.mBuilt && !g.IsVerticesDirty() && !g.IsMaterialDirty() && g.GetPixelAdjustedRect() == g.mBuiltRect &&
+      !g.GeometryStale())
+    return false;
+  g.Rebuild();
+  return true;
+}
+
+void CanvasRenderer::PlaceInCanvas(Graphic& g, const glm::mat4& matrix, const Color& tint) {
+  if (matrix == g.mCanvasMatrix && tint == g.mCanvasTint) return;
+  g.mCanvasMatrix = matrix;
+  g.mCanvasTint = tint;
+  g.mCanvasVertices.resize(g.mMesh.vertices.size());
+  Vector2 lo{1e30f, 1e30f}, hi{-1e30f, -1e30f};
+  for (size_t v = 0; v < g.mMesh.vertices.size(); ++v) {
+    const Vertex& src = g.mMesh.vertices[v];
+    Vertex& dst = g.mCanvasVertices[v];
+    dst.position = Vector3(matrix * glm::vec4(src.position, 1));
+    dst.uv = src.uv;
+    dst.color = {Scaled(src.color.r, tint.r), Scaled(src.color.g, tint.g), Scaled(src.color.b, tint.b),
+                 Scaled(src.color.a, tint.a)};
+    lo = glm::min(lo, Vector2(dst.position));
+    hi = glm::max(hi, Vector2(dst.position));
+  }
+  g.mCanvasBounds = Rect::MinMaxRect(lo.x, lo.y, hi.x, hi.y);
+}
+
+void CanvasRenderer::Append(Group& group, const Graphic& g, const RunKey& key) {
+  for (const GraphicMesh::Part& part : g.mMesh.parts) {
+    Run* run = group.runs.empty() ? nullptr : &group.runs.back();
+    if (!run || run->material != key.material || run->texture != part.texture || run->stencil != key.stencil ||
+        run->colorMask != key.colorMask || run->clip != key.clip) {
+      run = &group.runs.emplace_back();
+      run->material = key.material;
+      run->texture = part.texture;
+      run->stencil = key.stencil;
+      run->colorMask = key.colorMask;
+      run->clip = key.clip;
+    }
+    const uint32_t base = static_cast<uint32_t>(run->vertices.size());
+    run->vertices.insert(run->vertices.end(), g.mCanvasVertices.begin(), g.mCanvasVertices.end());
+    for (uint32_t n = 0; n < part.indexCount; ++n) run->indices.push_back(base + g.mMesh.indices[part.firstIndex + n]);
+  }
+}
+
+void CanvasRenderer::StartGroup(Group& group, const Canvas& root, const Canvas& sorting) {
+  group.runs.clear();
+  group.root = &root;
+  group.order = sorting.sortingOrder;
+  const RenderMode mode = root.renderMode;
+  group.camera = mode == RenderMode::ScreenSpaceCamera ? root.worldCamera.Get() : nullptr;
+  group.overlay = mode == RenderMode::ScreenSpaceOverlay || (mode == RenderMode::ScreenSpaceCamera && !group.camera);
+  group.layer = root.gameObject()->layer;
+  group.model = root.transform()->localToWorldMatrix();
+}
+
+void CanvasRenderer::Prepare() {
+  mPreparedFrame = Time::frameCount();
+  mCounts = {};
+  // Sizes and layouts as they stand now: a read-back may draw outside the render step.
+  CanvasUpdateRegistry::Get().PerformUpdate();
+  GraphicRegistry& registry = GraphicRegistry::Get();
+  const GraphicRegistry::Snapshot& snap = registry.Current();
+  registry.ApplyLayouts();
+  const Clips clips = ClipsOf(snap);
+  const std::vector<float> groupAlpha = GroupAlphas(snap);
 
   struct OpenMask {
     const RectTransform* rect;
-    int level;
     Graphic* graphic;
-    std::optional<Vector4> clip;
-    std::shared_ptr<Material> material;
+    RunKey undo;
   };
   std::vector<OpenMask> open;
+  size_t groupsUsed = 0;
   Group* group = nullptr;
   const Canvas* groupSorting = nullptr;
   glm::mat4 rootInverse{1};
-
-  auto append = [&](const Graphic& g, const std::shared_ptr<Material>& material, std::optional<StencilState> stencil,
-                    std::optional<uint8_t> colorMask, const std::optional<Vector4>& clip) {
-    for (const GraphicMesh::Part& part : g.mMesh.parts) {
-      std::shared_ptr<const Texture> texture = part.texture;
-      if (group->runs.empty() || group->runs.back().material != material || group->runs.back().texture != texture ||
-          group->runs.back().stencil != stencil || group->runs.back().colorMask != colorMask ||
-          group->runs.back().clip != clip) {
-        Run& run = group->runs.emplace_back();
-        run.material = material;
-        run.texture = std::move(texture);
-        run.stencil = stencil;
-        run.colorMask = colorMask;
-        run.clip = clip;
-      }
-      Run& run = group->runs.back();
-      const uint32_t base = static_cast<uint32_t>(run.vertices.size());
-      run.vertices.insert(run.vertices.end(), g.mCanvasVertices.begin(), g.mCanvasVertices.end());
-      for (uint32_t n = 0; n < part.indexCount; ++n) run.indices.push_back(base + g.mMesh.indices[part.firstIndex + n]);
-    }
-  };
   // Undoes the open masks that do not hold the entry (all of them for none).
   auto closeMasks = [&](const GraphicRegistry::Entry* entry) {
-    while (!open.empty()) {
-      bool holds = false;
-      if (entry)
-        for (int c = entry->clip; c >= 0; c = snap.clips[static_cast<size_t>(c)].parent)
-          if (!snap.clips[static_cast<size_t>(c)].mask2D && snap.clips[static_cast<size_t>(c)].rect == open.back().rect) {
-            holds = true;
-            break;
-          }
-      if (holds) break;
-      const OpenMask m = open.back();
+    while (!open.empty() && !(entry && HeldBy(snap, *entry, open.back().rect))) {
+      Append(*group, *open.back().graphic, open.back().undo);
       open.pop_back();
-      append(*m.graphic, m.material, PopAt(m.level), kColorWriteNone, m.clip);
     }
   };
 
-  for (auto& [place, index] : order) {
+  for (auto& [index, sorting] : DrawOrder(registry, snap)) {
     const GraphicRegistry::Entry& entry = snap.entries[static_cast<size_t>(index)];
-    Graphic* g = entry.graphic;
-    if (!g->IsActive()) continue;
-    if (sortingOf[static_cast<size_t>(index)] != groupSorting) {
+    Graphic& g = *entry.graphic;
+    if (!g.IsActive()) continue;
+    if (sorting != groupSorting) {
       if (group) closeMasks(nullptr);
-      groupSorting = sortingOf[static_cast<size_t>(index)];
-      const auto& info = snap.canvases[static_cast<size_t>(snap.canvasOf.at(entry.canvas))];
+      groupSorting = sorting;
       if (groupsUsed == mGroups.size()) mGroups.emplace_back();
       group = &mGroups[groupsUsed++];
-      group->runs.clear();
-      group->root = info.root;
-      group->order = groupSorting->sortingOrder;
-      const RenderMode mode = info.root->renderMode;
-      group->camera = mode == RenderMode::ScreenSpaceCamera ? info.root->worldCamera.Get() : nullptr;
-      group->overlay = mode == RenderMode::ScreenSpaceOverlay || (mode == RenderMode::ScreenSpaceCamera && !group->camera);
-      group->layer = info.root->gameObject()->layer;
-      group->model = info.root->transform()->localToWorldMatrix();
+      StartGroup(*group, *snap.canvases[static_cast<size_t>(snap.canvasOf.at(entry.canvas))].root, *sorting);
       rootInverse = glm::inverse(group->model);
     }
-
-    const Rect rect = g->GetPixelAdjustedRect();
-    if (!g->mBuilt || g->IsVerticesDirty() || g->IsMaterialDirty() || rect != g->mBuiltRect || g->GeometryStale()) {
-      g->Rebuild();
-      ++mCounts.rebuilt;
-    }
-    const glm::mat4 matrix = rootInverse * g->transform()->localToWorldMatrix();
-    Color tint = g->DrawnCrossFadeColor();
-    tint.a *= g->DrawnCrossFadeAlpha() * (entry.group >= 0 ? groupAlpha[static_cast<size_t>(entry.group)] : 1.0f);
-    if (matrix != g->mCanvasMatrix || tint != g->mCanvasTint) {
-      g->mCanvasMatrix = matrix;
-      g->mCanvasTint = tint;
-      g->mCanvasVertices.resize(g->mMesh.vertices.size());
-      Vector2 lo{1e30f, 1e30f}, hi{-1e30f, -1e30f};
-      for (size_t v = 0; v < g->mMesh.vertices.size(); ++v) {
-        const Vertex& src = g->mMesh.vertices[v];
-        Vertex& dst = g->mCanvasVertices[v];
-        dst.position = Vector3(matrix * glm::vec4(src.position, 1));
-        dst.uv = src.uv;
-        dst.color = {Scaled(src.color.r, tint.r), Scaled(src.color.g, tint.g), Scaled(src.color.b, tint.b),
-                     Scaled(src.color.a, tint.a)};
-        lo = glm::min(lo, Vector2(dst.position));
-        hi = glm::max(hi, Vector2(dst.position));
-      }
-      g->mCanvasBounds = Rect::MinMaxRect(lo.x, lo.y, hi.x, hi.y);
-    }
+    if (EnsureMesh(g)) ++mCounts.rebuilt;
+    Color tint = g.DrawnCrossFadeColor();
+    tint.a *= g.DrawnCrossFadeAlpha() * (entry.group >= 0 ? groupAlpha[static_cast<size_t>(entry.group)] : 1.0f);
+    PlaceInCanvas(g, rootInverse * g.transform()->localToWorldMatrix(), tint);
 
     closeMasks(&entry);
-    const int level = entry.clip >= 0 ? maskLevel[static_cast<size_t>(entry.clip)] : 0;
-    const std::optional<Vector4> clip = entry.clip >= 0 ? clipRect[static_cast<size_t>(entry.clip)] : std::nullopt;
-    const Mask* ownMask = g->GetComponent<Mask>();
-    const bool isMask = ownMask && ownMask->MaskEnabled() && ownMask->graphic() == g;
-    const std::shared_ptr<Material>& material = g->material ? g->material : mDefault;
-    if (isMask) {
-      const std::shared_ptr<Material>& maskMaterial = g->material ? material : mMaskDefault;
-      append(*g, maskMaterial, PushAt(level),
-             ownMask->showMaskGraphic ? std::nullopt : std::optional<uint8_t>(kColorWriteNone), clip);
-      open.push_back({entry.rect, level, g, clip, maskMaterial});
+    const int level = entry.clip >= 0 ? clips.level[static_cast<size_t>(entry.clip)] : 0;
+    const std::optional<Vector4> clip = entry.clip >= 0 ? clips.rect[static_cast<size_t>(entry.clip)] : std::nullopt;
+    const Mask* mask = g.GetComponent<Mask>();
+    if (mask && mask->MaskEnabled() && mask->graphic() == &g) {
+      const std::shared_ptr<Material>& material = g.material ? g.material : mMaskDefault;
+      const std::optional<uint8_t> colorMask = mask->showMaskGraphic ? std::nullopt : std::optional(kColorWriteNone);
+      Append(*group, g, {material, PushAt(level), colorMask, clip});
+      open.push_back({entry.rect, &g, {material, PopAt(level), kColorWriteNone, clip}});
       ++mCounts.graphics;
       continue;
     }
-    if (g->mMesh.parts.empty() || tint.a <= 0) continue;
-    if (clip && (clip->z <= clip->x || clip->w <= clip->y || !Overlaps(g->mCanvasBounds, *clip))) {
+    if (g.mMesh.parts.empty() || tint.a <= 0) continue;
+    if (clip && (clip->z <= clip->x || clip->w <= clip->y || !Overlaps(g.mCanvasBounds, *clip))) {
       ++mCounts.culled;
       continue;
     }
-    append(*g, material, level > 0 ? std::optional(TestAt(level)) : std::nullopt, std::nullopt, clip);
+    Append(*group, g, {g.material ? g.material : mDefault, level > 0 ? std::optional(TestAt(level)) : std::nullopt,
+                       std::nullopt, clip});
     ++mCounts.graphics;
   }
   if (group) closeMasks(nullptr);

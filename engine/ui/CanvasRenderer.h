@@ -15,6 +15,7 @@ namespace Engine {
 
 class Camera;
 class Canvas;
+class Graphic;
 class Material;
 class Texture;
 
@@ -65,8 +66,21 @@ class CanvasRenderer final : public RuntimeService {
     glm::mat4 model{1};
     std::vector<Run> runs;
   };
+  struct RunKey {
+    std::shared_ptr<Material> material;
+    std::optional<StencilState> stencil;
+    std::optional<uint8_t> colorMask;
+    std::optional<Vector4> clip;
+  };
   void Prepare();
   void Submit(const CameraView& view, DrawList& list, bool overlay);
+  // Builds the graphic's mesh when it is stale; true when it did.
+  static bool EnsureMesh(Graphic& graphic);
+  // Its mesh in the root canvas's space, tinted, unless matrix and tint are as last time.
+  static void PlaceInCanvas(Graphic& graphic, const glm::mat4& matrix, const Color& tint);
+  // Its parts onto the group's runs, a new run wherever texture or key changes.
+  static void Append(Group& group, const Graphic& graphic, const RunKey& key);
+  static void StartGroup(Group& group, const Canvas& root, const Canvas& sorting);
 
   std::shared_ptr<bool> mAlive;
   std::shared_ptr<Material> mDefault, mMaskDefault;
