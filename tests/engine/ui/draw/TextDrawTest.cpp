@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "engine/core/Log.h"
+#include "engine/ui/layout/LayoutUtility.h"
 #include "tests/engine/ui/draw/UiDrawFixture.h"
 
 namespace {
@@ -130,6 +131,7 @@ TEST_F(UiDrawTest, TextGivesItsPreferredSizeToTheLayout) {
   text->fontSize = 14;
   const float width = text->preferredWidth();
   EXPECT_GT(width, 50);
+  EXPECT_FLOAT_EQ(Engine::LayoutUtility::GetPreferredWidth(*text->rectTransform()), width);
   EXPECT_GT(text->preferredHeight(), 14 * 2);
   text->text = "one";
   EXPECT_LT(text->preferredWidth(), width);
