@@ -10,9 +10,12 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Runtime.h"
 #include "engine/core/Screen.h"
+#include "engine/render/Camera.h"
 #include "engine/render/Graphics.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/render/Sprite.h"
+#include "engine/render/SpriteRenderer.h"
+#include "engine/core/Transform.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/CanvasRenderer.h"
 #include "engine/ui/Image.h"
@@ -79,6 +82,18 @@ BENCHMARK(BM_UiOneDrawCall)->Iterations(1)->UseManualTime()->Unit(benchmark::kMi
 static void UnchangedFrame(benchmark::State& state, bool active) {
   Engine::Runtime rt;
   Engine::GameObject* canvas = AtlasCanvas();
+  // The scene under the UI: a camera and a backdrop over the screen, as the app's
+  // frames have (a frame that draws nothing at all is one llvmpipe barely renders).
+  Engine::GameObject* eye = Engine::GameObject::Create("Camera");
+  eye->transform()->localPosition = {0, 0, -10};
+  auto* camera = eye->AddComponent<Engine::Camera>();
+  camera->orthographic = true;
+  camera->orthographicSize = 5;
+  camera->clearFlags = Engine::CameraClearFlags::SolidColor;
+  auto backdrop = std::make_shared<Engine::Texture2D>(2, 2);
+  for (auto& b : backdrop->pixels()) b = 200;
+  Engine::GameObject::Create("Backdrop")->AddComponent<Engine::SpriteRenderer>()->sprite =
+      Engine::Sprite::Create(backdrop, {}, {0.5f, 0.5f}, 0.1f);
   Engine::RenderSystem& system = Engine::RenderSystem::Get();
   if (system.Device().IsNull()) {
     state.SkipWithError("no GLES device");
@@ -96,6 +111,7 @@ static void UnchangedFrame(benchmark::State& state, bool active) {
   }
   if (Engine::CanvasRenderer::meshesRebuilt() != built) state.SkipWithError("an unchanged canvas rebuilt a mesh");
   state.counters["meshesRebuilt"] = static_cast<double>(Engine::CanvasRenderer::meshesRebuilt() - built);
+  state.counters["drawCalls"] = Engine::Graphics::stats().drawCalls;
 }
 
 static void BM_UiFrameUnchangedCanvas1000(benchmark::State& state) { UnchangedFrame(state, true); }
@@ -103,3 +119,4 @@ BENCHMARK(BM_UiFrameUnchangedCanvas1000)->Unit(benchmark::kMicrosecond);
 
 static void BM_UiFrameCanvasInactive1000(benchmark::State& state) { UnchangedFrame(state, false); }
 BENCHMARK(BM_UiFrameCanvasInactive1000)->Unit(benchmark::kMicrosecond);
+

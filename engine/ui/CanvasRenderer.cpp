@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <tuple>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Time.h"
@@ -161,9 +162,8 @@ bool HeldBy(const GraphicRegistry::Snapshot& snap, const GraphicRegistry::Entry&
 
 }  // namespace
 
-bool CanvasRenderer::EnsureMesh(Graphic& g) {
-  if (g.mBuilt && !g.IsVerticesDirty() && !g.IsMaterialDirty() && g.GetPixelAdjustedRect() == g.mBuiltRect &&
-      !g.GeometryStale())
+bool CanvasRenderer::EnsureMesh(Graphic& g, const RectTransform& rect) {
+  if (g.mBuilt && !g.IsVerticesDirty() && !g.IsMaterialDirty() && rect.rect() == g.mBuiltRect && !g.GeometryStale())
     return false;
   g.Rebuild();
   return true;
@@ -226,6 +226,10 @@ void CanvasRenderer::Prepare() {
   const GraphicRegistry::Snapshot& snap = registry.Current();
   registry.ApplyLayouts();
   const Clips clips = ClipsOf(snap);
+  // The rectangles that carry a Mask: only their graphics can be a mask's.
+  std::unordered_set<const RectTransform*> maskRects;
+  for (const auto& node : snap.clips)
+    if (!node.mask2D) maskRects.insert(node.rect);
   const std::vector<float> groupAlpha = GroupAlphas(snap);
 
   struct OpenMask {
@@ -258,7 +262,7 @@ void CanvasRenderer::Prepare() {
       StartGroup(*group, *snap.canvases[static_cast<size_t>(snap.canvasOf.at(entry.canvas))].root, *sorting);
       rootInverse = glm::inverse(group->model);
     }
-    if (EnsureMesh(g)) ++mCounts.rebuilt;
+    if (EnsureMesh(g, *entry.rect)) ++mCounts.rebuilt;
     Color tint = g.DrawnCrossFadeColor();
     tint.a *= g.DrawnCrossFadeAlpha() * (entry.group >= 0 ? groupAlpha[static_cast<size_t>(entry.group)] : 1.0f);
     PlaceInCanvas(g, rootInverse * g.transform()->localToWorldMatrix(), tint);
@@ -266,7 +270,7 @@ void CanvasRenderer::Prepare() {
     closeMasks(&entry);
     const int level = entry.clip >= 0 ? clips.level[static_cast<size_t>(entry.clip)] : 0;
     const std::optional<Vector4> clip = entry.clip >= 0 ? clips.rect[static_cast<size_t>(entry.clip)] : std::nullopt;
-    const Mask* mask = g.GetComponent<Mask>();
+    const Mask* mask = maskRects.count(entry.rect) ? g.GetComponent<Mask>() : nullptr;
     if (mask && mask->MaskEnabled() && mask->graphic() == &g) {
       const std::shared_ptr<Material>& material = g.material ? g.material : mMaskDefault;
       const std::optional<uint8_t> colorMask = mask->showMaskGraphic ? std::nullopt : std::optional(kColorWriteNone);

@@ -16,6 +16,7 @@ namespace Engine {
 class Camera;
 class Canvas;
 class Graphic;
+class RectTransform;
 class Material;
 class Texture;
 
@@ -75,7 +76,7 @@ class CanvasRenderer final : public RuntimeService {
   void Prepare();
   void Submit(const CameraView& view, DrawList& list, bool overlay);
   // Builds the graphic's mesh when it is stale; true when it did.
-  static bool EnsureMesh(Graphic& graphic);
+  static bool EnsureMesh(Graphic& graphic, const RectTransform& rect);
   // Its mesh in the root canvas's space, tinted, unless matrix and tint are as last time.
   static void PlaceInCanvas(Graphic& graphic, const glm::mat4& matrix, const Color& tint);
   // Its parts onto the group's runs, a new run wherever texture or key changes.
