@@ -1,7 +1,12 @@
 #include "engine/render/Graphics.h"
 #include "engine/ui/GraphicRegistry.h"
 #include "engine/ui/CanvasGroup.h"
+#include "engine/core/Time.h"
+#include "engine/input/Input.h"
+#include "engine/ui/controls/Button.h"
 #include "engine/ui/controls/Toggle.h"
+#include "engine/ui/events/EventSystem.h"
+#include "engine/ui/events/GraphicRaycaster.h"
 #include "tests/engine/ui/draw/UiDrawFixture.h"
 
 namespace {
@@ -155,6 +160,30 @@ TEST_F(UiDrawTest, AToggleFadesItsCheckmark) {
   EXPECT_TRUE(PixelNear(mid, 80, 45, {128, 128, 128, 255}, 10));
   Step(4);
   EXPECT_TRUE(PixelNear(Frame(), 80, 45, kBlack));
+}
+
+// A pressed button tints its image towards the pressed colour over fadeDuration, on
+// the unscaled clock, so a paused game still shows it.
+TEST_F(UiDrawTest, AButtonsTintFadesOnTheUnscaledClock) {
+  ASSERT_TRUE(OpenGl());
+  Engine::Input::Install();
+  Engine::GameObject::Create("EventSystem")->AddComponent<Engine::EventSystem>();
+  Engine::Canvas* canvas = OverlayCanvas();
+  canvas->gameObject()->AddComponent<Engine::GraphicRaycaster>();
+  mRuntime->SetFrameDelta(0.1f);
+  Image* image = Add<Image>("Button", canvas, 0, 0, 160, 90);
+  auto* button = image->gameObject()->AddComponent<Engine::Button>();
+  button->colors.highlightedColor = {1, 1, 1, 1};
+  button->colors.pressedColor = {0, 0, 0, 1};
+  button->colors.fadeDuration = 1;
+  Frame();
+  Engine::Time::SetTimeScale(0);
+  Engine::Input::InjectTouchDown(0, {80, 45});
+  Step();
+  Step(4);
+  const Engine::PixelImage mid = Frame();
+  Engine::Time::SetTimeScale(1);
+  EXPECT_TRUE(PixelNear(mid, 80, 45, {128, 128, 128, 255}, 8));
 }
 
 }  // namespace
