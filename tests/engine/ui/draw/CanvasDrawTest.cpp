@@ -72,6 +72,22 @@ TEST_F(UiDrawTest, AnOverlayCanvasDrawsOverACameraCanvas) {
   EXPECT_EQ(Engine::Graphics::stats().cameras, 1);
 }
 
+TEST_F(UiDrawTest, AWorldCanvasDrawsWhereItStandsForTheCamerasThatSeeItsLayer) {
+  ASSERT_TRUE(OpenGl());
+  Engine::Camera* camera = OrthoCamera();
+  Engine::Canvas* world = OverlayCanvas("World");
+  world->renderMode = Engine::RenderMode::WorldSpace;
+  world->transform()->localScale = {0.05f, 0.05f, 0.05f};  // 100 x 100 at the origin: 5 x 5 units, 45 pixels
+  Add<Image>("Red", world, 0, 0, 100, 100, {1, 0, 0, 1});
+  Engine::PixelImage frame = Frame();
+  EXPECT_TRUE(PixelNear(frame, 80, 45, kRed));
+  EXPECT_TRUE(PixelNear(frame, 80 + 20, 45 + 20, kRed));
+  EXPECT_TRUE(PixelNear(frame, 80 + 25, 45, kBlack));
+  camera->cullingMask = 0;
+  frame = Frame();
+  EXPECT_TRUE(PixelNear(frame, 80, 45, kBlack));
+}
+
 TEST_F(UiDrawTest, CanvasGroupAlphaMultiplies) {
   ASSERT_TRUE(OpenGl());
   Engine::Canvas* canvas = OverlayCanvas();
