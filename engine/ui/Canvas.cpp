@@ -7,6 +7,7 @@
 #include "engine/core/Screen.h"
 #include "engine/core/Transform.h"
 #include "engine/render/Camera.h"
+#include "engine/ui/CanvasRenderer.h"
 #include "engine/ui/CanvasUpdateRegistry.h"
 #include "engine/ui/GraphicRegistry.h"
 #include "engine/ui/RectTransform.h"
@@ -34,7 +35,10 @@ void Canvas::SetScaleFactor(float factor) {
   if (factor > 0 && std::isfinite(factor)) mScaleFactor = factor;
 }
 
-void Canvas::OnEnable() { GraphicRegistry::Get().AddCanvas(this); }
+void Canvas::OnEnable() {
+  GraphicRegistry::Get().AddCanvas(this);
+  CanvasRenderer::Get();
+}
 void Canvas::OnDisable() { GraphicRegistry::Get().RemoveCanvas(this); }
 
 Canvas* Canvas::parentCanvas() const {

@@ -4,9 +4,12 @@
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/CanvasScaler.h"
 #include "engine/ui/Graphic.h"
+#include "engine/ui/Image.h"
 #include "engine/ui/Mask.h"
 #include "engine/ui/RectMask2D.h"
+#include "engine/ui/RawImage.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/Text.h"
 #include "engine/ui/controls/Button.h"
 #include "engine/ui/controls/ScrollRect.h"
 #include "engine/ui/controls/Slider.h"
@@ -33,6 +36,8 @@ void RegisterUiTypes() {
       &Selectable::StaticType,           &Button::StaticType,
       &Toggle::StaticType,               &ToggleGroup::StaticType,
       &Slider::StaticType,               &ScrollRect::StaticType,
+      &Image::StaticType,                &RawImage::StaticType,
+      &Text::StaticType,
   };
   for (auto type : kTypes) type();
 }

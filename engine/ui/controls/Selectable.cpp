@@ -3,7 +3,10 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/MathFields.h"
 #include "engine/ui/CanvasGroup.h"
+#include "engine/assets/Resources.h"
+#include "engine/render/Sprite.h"
 #include "engine/ui/Graphic.h"
+#include "engine/ui/Image.h"
 #include "engine/ui/events/EventSystem.h"
 #include "engine/ui/events/PointerEventData.h"
 
@@ -68,6 +71,15 @@ void Selectable::DoStateTransition(SelectionState state, bool instant) {
   if (transition == Transition::ColorTint)
     if (Graphic* g = targetGraphic.Get())
       g->CrossFadeColor(TransitionColor(state), instant ? 0 : colors.fadeDuration, true, true);
+  if (transition == Transition::SpriteSwap)
+    if (auto* image = dynamic_cast<Image*>(targetGraphic.Get())) {
+      static constexpr std::string SpriteState::*kByState[] = {nullptr, &SpriteState::highlightedSprite,
+                                                               &SpriteState::pressedSprite, &SpriteState::selectedSprite,
+                                                               &SpriteState::disabledSprite};
+      const auto member = kByState[static_cast<int>(state)];
+      const std::string& path = member ? spriteState.*member : std::string();
+      image->SetOverrideSprite(path.empty() ? nullptr : Resources::Load<Sprite>(path));
+    }
   onStateTransition.Invoke(state, instant);
 }
 
