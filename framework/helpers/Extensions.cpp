@@ -11,6 +11,7 @@
 #include "engine/core/Screen.h"
 #include "engine/render/Camera.h"
 #include "engine/skeleton/SkeletonGraphic.h"
+#include "engine/tween/Tweens.h"
 #include "engine/ui/RectTransform.h"
 #include "framework/files/AppSandbox.h"
 
@@ -369,6 +370,24 @@ bool Extensions::InstallCommonClick(Engine::GameObject* go, PointerHandler onDow
   }
   InstallCommonClickSlot(go, std::move(onDown), std::move(onUp));
   return true;
+}
+
+void Extensions::OnUpClick(Engine::GameObject* go, PointerHandler handler, bool doScale) {
+  static const Engine::TweenId kId("common_button_rotate");
+  auto onDown = [doScale](Engine::GameObject* target, const std::shared_ptr<Engine::PointerEventData>&) {
+    if (doScale) Engine::Tweens::Scale(target->transform(), 0.8f, 0.1f).SetEase(Engine::Ease::InBack).SetId(kId);
+  };
+  auto onUp = [handler = std::move(handler)](Engine::GameObject* target,
+                                             const std::shared_ptr<Engine::PointerEventData>& data) {
+    Engine::Tweens::Scale(target->transform(), 1.0f, 0.1f)
+        .SetDelay(0.1f)
+        .SetEase(Engine::Ease::OutBack)
+        .SetId(kId)
+        .OnComplete([handler, target, data] {
+          if (handler) handler(target, data);
+        });
+  };
+  InstallCommonClick(go, std::move(onDown), std::move(onUp));
 }
 
 }  // namespace HollinMain

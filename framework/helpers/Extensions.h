@@ -179,6 +179,11 @@ class Extensions {
   static inline std::function<void(Engine::GameObject*, PointerHandler, PointerHandler)> InstallCommonClickSlot;
   // Through the slot; false (logged) while it is empty or without an object.
   static bool InstallCommonClick(Engine::GameObject* go, PointerHandler onDown, PointerHandler onUp);
+  // The popups' button click: a press shrinks the object to 0.8 (when doScale),
+  // a release brings it back to 1 and calls the handler once that ends, 0.2 s
+  // later. The newest call on an object replaces the earlier one. An object
+  // destroyed in between gets no call: its tweens die with it.
+  static void OnUpClick(Engine::GameObject* go, PointerHandler handler, bool doScale);
 
   // ---- folders and dates; the folder operations act only inside the app's own
   // folders and answer false (logged) on refusal or failure.

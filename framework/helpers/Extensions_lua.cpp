@@ -11,9 +11,11 @@
 #include <vector>
 
 #include "engine/lua/ClassBinder.h"
+#include "engine/lua/LuaCallback.h"
 #include "engine/render/Camera.h"
 #include "engine/skeleton/SkeletonGraphic.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/events/PointerEventData.h"
 #include "engine/lua/exports/EngineExports.h"
 #include "framework/FrameworkLua.h"
 
@@ -160,6 +162,14 @@ void BindExtensionsLua(Engine::Lua::LuaEnv& env) {
       .Function("ChangeSkin", &Extensions::ChangeSkin)
       .Function("IsFullyVisibleFrom", &Extensions::IsFullyVisibleFrom)
       .Function("IsVisibleFrom", &Extensions::IsVisibleFrom)
+      // A handler's Lua error is logged, as the relay's handlers are.
+      .Function("OnUpClick",
+                [](Engine::GameObject* go, const LuaFunction& handler, bool doScale) {
+                  Engine::Lua::RequireRuntime();
+                  using Sig = void(Engine::GameObject*, std::shared_ptr<Engine::PointerEventData>);
+                  Extensions::OnUpClick(go, Engine::Lua::Logged<Sig>(handler, "HollinMain.Extensions.OnUpClick"),
+                                        doScale);
+                })
       .Function("DeleteDirectory", &Extensions::DeleteDirectory)
       .Function("MoveDirectory", &Extensions::MoveDirectory)
       .Function("GetTavroDateString", [](std::optional<double> epochSeconds) {
