@@ -49,28 +49,20 @@ trap cleanup EXIT
 
 # The app: a copy of demo/ with its main content packed into the shipped data.
 # The launch screen's texts name the fonts "Font/simhei" and
-# "Font/SourceHanSansSC-Bold"; the installed WenQuanYi Micro Hei (Latin and
-# Chinese) is packed under both names, as it is not ours to commit.
+# "Font/SourceHanSansSC-Bold", which the built-in resources answer (a package's
+# assets live under "Assets/"); the installed WenQuanYi Micro Hei (Latin and
+# Chinese) goes there under both names, as it is not ours to commit.
 mkdir -p "$WORK/app"
 cp -r demo/Resources demo/app.json demo/plugin.json "$WORK/app/"
-cp -r demo/content-src "$WORK/content-src"
 FONT=/usr/share/fonts/truetype/wqy/wqy-microhei.ttc
 if [ -f "$FONT" ]; then
-  mkdir -p "$WORK/content-src/Font"
-  cp "$FONT" "$WORK/content-src/Font/simhei.ttc"
-  cp "$FONT" "$WORK/content-src/Font/SourceHanSansSC-Bold.ttc"
-  python3 - "$WORK/content-src/pack.json" <<'PY'
-import json, sys
-with open(sys.argv[1]) as f:
-    spec = json.load(f)
-spec["packages"][0]["assets"].append("Font")
-with open(sys.argv[1], "w") as f:
-    json.dump(spec, f, indent=2)
-PY
+  mkdir -p "$WORK/app/Resources/Font"
+  cp "$FONT" "$WORK/app/Resources/Font/simhei.ttc"
+  cp "$FONT" "$WORK/app/Resources/Font/SourceHanSansSC-Bold.ttc"
 else
   echo "demo: $FONT is missing (scripts/install-deps.sh installs fonts-wqy-microhei); the texts have no font" >&2
 fi
-"$ARBO" pack "$WORK/content-src" "$WORK/app/StreamingAssets/AssetBundle/mainapp" >"$WORK/pack.log" 2>&1 ||
+"$ARBO" pack demo/content-src "$WORK/app/StreamingAssets/AssetBundle/mainapp" >"$WORK/pack.log" 2>&1 ||
   { cat "$WORK/pack.log"; exit 1; }
 
 # The served folder: the sub-game's content where the content-address rule
@@ -160,17 +152,21 @@ if [ -n "$SHOTS" ]; then
   SHOT_FLAGS=(--audio-out "$SHOTS/mix.wav" --screenshot "60:$SHOTS/first-scene.png"
     --screenshot "68:$SHOTS/first-scene-pressed.png")
 fi
-# shot NAME: the screenshot is 1280 x 720 with the clear colour in its corners.
+# shot NAME [X,Y=R,G,B ...]: the screenshot is 1280 x 720 with the clear colour in
+# its corners, and the pixels named.
 shot() {
-  python3 scripts/png_pixels.py "$SHOTS/$1" 1280 720 "0,0=$CLEAR" "1279,0=$CLEAR" "0,719=$CLEAR" "1279,719=$CLEAR" ||
-    { [ "$QUIET" = 0 ] || cat "$WORK/first.log"; echo "demo: the screenshot $1 is not right" >&2; exit 1; }
+  local name="$1"
+  shift
+  python3 scripts/png_pixels.py "$SHOTS/$name" 1280 720 "0,0=$CLEAR" "1279,0=$CLEAR" "0,719=$CLEAR" "1279,719=$CLEAR" "$@" ||
+    { [ "$QUIET" = 0 ] || cat "$WORK/first.log"; echo "demo: the screenshot $name is not right" >&2; exit 1; }
 }
 
 run first "${SHOT_FLAGS[@]}"
 expect first "Demo: the PlayButton was tapped: its handler ran"
 if [ -n "$SHOTS" ]; then
   shot first-scene.png
-  shot first-scene-pressed.png
+  # The button (320 x 110 at 640, 170) shrunk to 0.8 leaves 150 px right of its centre clear.
+  shot first-scene-pressed.png "790,170=$CLEAR"
   [ "$(head -c 4 "$SHOTS/mix.wav" 2>/dev/null)" = RIFF ] || { echo "demo: no mix in $SHOTS/mix.wav" >&2; exit 1; }
 fi
 expect first "Demo: demogame needs a download: not installed"
