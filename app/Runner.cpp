@@ -197,12 +197,12 @@ Command Runner::CommandSpec(RunOptions& out) {
              }
              return true;
            }},
-          {"--screenshot", ArgKind::Text, "FRAME:FILE.png", "a FRAME:FILE.png",
-           "save the screen at the end of frame FRAME as a PNG file (repeatable)",
+          {"--screenshot", ArgKind::Text, "N:FILE", "N:FILE",
+           "save the screen at the end of frame N as the PNG file FILE (repeatable)",
            [&out](const std::string& v, double, std::string& error) {
              RunOptions::Screenshot shot;
              if (!ParseScreenshot(v, shot)) {
-               error = "--screenshot needs FRAME:FILE.png (a frame from 1, a file ending in .png), not '" + v + "'";
+               error = "--screenshot needs N:FILE (a frame from 1, a file ending in .png), not '" + v + "'";
                return false;
              }
              out.screenshots.push_back(shot);

@@ -58,8 +58,17 @@ std::unique_ptr<SdlWindow> SdlWindow::Open(const std::string& title, int width, 
   SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
   SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+  // Video and the GL library stay for the process, as the headless EGL display
+  // does: unloading the driver loses what it keeps, and a later window loads it again.
+  static bool videoUp = false;
+  if (!videoUp && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     error = "needs a display: " + std::string(SDL_GetError());
+    return nullptr;
+  }
+  videoUp = true;
+  static const bool glLoaded = SDL_GL_LoadLibrary(nullptr) == 0;
+  if (!glLoaded) {
+    error = SdlError("cannot load the OpenGL ES library");
     return nullptr;
   }
   std::unique_ptr<SdlWindow> window(new SdlWindow());
@@ -90,7 +99,6 @@ std::unique_ptr<SdlWindow> SdlWindow::Open(const std::string& title, int width, 
 SdlWindow::~SdlWindow() {
   mContext.reset();
   if (mWindow) SDL_DestroyWindow(mWindow);
-  SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 void SdlWindow::AttachTo(RenderSystem& render) {

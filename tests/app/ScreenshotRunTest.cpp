@@ -76,8 +76,8 @@ TEST_F(ScreenshotRun, AFrameTheRunNeverReachesIsSaidAtTheEndAndNothingIsWritten)
   EXPECT_EQ(o.code, 0) << o.err;
   EXPECT_FALSE(fs::exists(file));
   const std::string line = "Screenshot of frame 10 not taken: the run ended at frame 3 (\"" + file.string() + "\")";
-  EXPECT_NE((o.out + o.err).find(line), std::string::npos) << o.out << o.err;
-  EXPECT_LT((o.out + o.err).find(line), (o.out + o.err).find("Run ended at frame 3")) << o.out << o.err;
+  EXPECT_NE(o.err.find("[Warning] " + line + "\n"), std::string::npos) << o.err;
+  EXPECT_NE(o.out.find("Run ended at frame 3 with exit code 0: frame limit reached"), std::string::npos) << o.out;
 }
 
 TEST_F(ScreenshotRun, ARunWithoutScreenshotsOrWindowOpensNoDevice) {
@@ -140,7 +140,7 @@ TEST(RunScreenFlags, BadScreenScreenshotAndWindowFlagsAreUsageErrors) {
       {{"--screen", "99999999999x720"}, "not '99999999999x720'"},
       {{"--screen", "1280X720"}, "not '1280X720'"},
       {{"--screen"}, "--screen needs a size WxH\n"},
-      {{"--screenshot", "60"}, "--screenshot needs FRAME:FILE.png (a frame from 1, a file ending in .png), not '60'"},
+      {{"--screenshot", "60"}, "--screenshot needs N:FILE (a frame from 1, a file ending in .png), not '60'"},
       {{"--screenshot", "0:a.png"}, "not '0:a.png'"},
       {{"--screenshot", "-1:a.png"}, "not '-1:a.png'"},
       {{"--screenshot", "x:a.png"}, "not 'x:a.png'"},
@@ -148,7 +148,7 @@ TEST(RunScreenFlags, BadScreenScreenshotAndWindowFlagsAreUsageErrors) {
       {{"--screenshot", "5:"}, "not '5:'"},
       {{"--screenshot", "5:.png"}, "not '5:.png'"},
       {{"--screenshot", ":a.png"}, "not ':a.png'"},
-      {{"--screenshot"}, "--screenshot needs a FRAME:FILE.png\n"},
+      {{"--screenshot"}, "--screenshot needs N:FILE\n"},
       {{"--window", "--fast"}, "arbo run: --window and --fast exclude each other\n"},
       {{"--fast", "--window"}, "arbo run: --window and --fast exclude each other\n"},
   };

@@ -21,12 +21,9 @@
 
 extern char** environ;
 
-// What the X server's client library and the GL driver keep for the process's
-// life is theirs, not a leak of ours.
-extern "C" const char* __lsan_default_suppressions() {
-  return "leak:libX11\nleak:libxcb\nleak:libSDL2\nleak:libEGL\nleak:libGLX\nleak:libGLdispatch\nleak:dri\n"
-         "leak:libLLVM\nleak:libgallium\nleak:libdbus\n";
-}
+// SDL's video start-up asks D-Bus, whose library keeps a block for the
+// process's life: not a leak of ours.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus\n"; }
 
 namespace {
 
