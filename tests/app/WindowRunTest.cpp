@@ -114,6 +114,24 @@ TEST_F(WindowRun, AFewFramesInTheWindowEndWellAndItsScreenshotShowsTheCamera) {
     EXPECT_TRUE(ArboTest::PixelNear(shot, x, y, kScreenAppClear)) << x << ", " << y;
 }
 
+TEST_F(WindowRun, TheSoundGoesToTheSoundDeviceOrAWarningSaysTheRunIsSilent) {
+  const struct {
+    const char* driver;
+    bool silent;
+  } cases[] = {{"dummy", false}, {"no-such-driver", true}};
+  for (const auto& c : cases) {
+    setenv("SDL_AUDIODRIVER", c.driver, 1);
+    const auto o = RunCli({"run", mApp, "--window", "--data", (mRoot / "data").string(), "--frames", "3", "--screen",
+                           "64x48", "--log"});
+    EXPECT_EQ(o.code, 0) << c.driver << "\n" << o.out << o.err;
+    EXPECT_EQ(o.err.find("[Warning] Sound: ") != std::string::npos, c.silent) << c.driver << "\n" << o.err;
+    if (c.silent) {
+      EXPECT_NE(o.err.find("; the window run goes on silent\n"), std::string::npos) << o.err;
+    }
+    EXPECT_NE(o.out.find("Run ended at frame 3 with exit code 0"), std::string::npos) << c.driver << "\n" << o.out;
+  }
+}
+
 // Runs a window run frame by frame, SDL events pushed between the frames.
 class SteppedWindowRun : public WindowRun {
  protected:
