@@ -50,6 +50,10 @@ std::unique_ptr<SdlWindow> SdlWindow::Open(const std::string& title, int width, 
     error = "needs a display: neither DISPLAY nor WAYLAND_DISPLAY is set";
     return nullptr;
   }
+  // Only the display named: otherwise SDL would go on to other drivers (a console's).
+  std::string drivers = x11 && *x11 ? "x11" : "";
+  if (wayland && *wayland) drivers += drivers.empty() ? "wayland" : ",wayland";
+  SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
   // On X11 an ES context through EGL works where GLX has no ES profile (Xvfb's);
   // the environment may still choose otherwise.
   SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "1");

@@ -250,16 +250,27 @@ TEST_F(SteppedWindowRun, ClosingTheWindowQuitsTheAppAndTheEndLineSaysSo) {
 }
 
 TEST(WindowWithoutDisplay, ARunWithoutADisplayExitsWithTwoAndSaysWhy) {
-  unsetenv("DISPLAY");
-  unsetenv("WAYLAND_DISPLAY");
+  const struct {
+    const char* display;  // nullptr: unset
+    const char* err;
+  } cases[] = {
+      {nullptr, "arbo: --window needs a display: neither DISPLAY nor WAYLAND_DISPLAY is set\n"},
+      {"", "arbo: --window needs a display: neither DISPLAY nor WAYLAND_DISPLAY is set\n"},
+      {":4093", "arbo: --window needs a display: "},  // no server there: SDL's own reason follows
+  };
   std::string tmpl = (fs::temp_directory_path() / "arbo-nodisplay-XXXXXX").string();
   const fs::path root = mkdtemp(tmpl.data());
-  const auto o = RunCli({"run", ArboTest::ScreenApp(root).string(), "--window", "--frames", "2", "--data",
-                         (root / "data").string()});
+  const std::string app = ArboTest::ScreenApp(root).string();
+  for (const auto& c : cases) {
+    if (c.display) setenv("DISPLAY", c.display, 1);
+    else unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    const auto o = RunCli({"run", app, "--window", "--frames", "2", "--data", (root / "data").string()});
+    EXPECT_EQ(o.code, 2) << (c.display ? c.display : "unset");
+    EXPECT_NE(o.err.find(c.err), std::string::npos) << o.err;
+    EXPECT_EQ(o.out.find("Run ended"), std::string::npos) << o.out;
+  }
   fs::remove_all(root);
-  EXPECT_EQ(o.code, 2);
-  EXPECT_NE(o.err.find("arbo: --window needs a display: neither DISPLAY nor WAYLAND_DISPLAY is set\n"), std::string::npos)
-      << o.err;
 }
 
 }  // namespace
