@@ -70,12 +70,7 @@ std::unique_ptr<SdlWindow> SdlWindow::Open(const std::string& title, int width, 
     return nullptr;
   }
   videoUp = true;
-  static const bool glLoaded = SDL_GL_LoadLibrary(nullptr) == 0;
-  if (!glLoaded) {
-    error = SdlError("cannot load the OpenGL ES library");
-    return nullptr;
-  }
-  std::unique_ptr<SdlWindow> window(new SdlWindow());
+  // Asked for before the library loads, which picks the ES driver by them.
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
@@ -83,6 +78,12 @@ std::unique_ptr<SdlWindow> SdlWindow::Open(const std::string& title, int width, 
   // The device draws into a framebuffer of its own and blits it here.
   SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
   SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
+  static const bool glLoaded = SDL_GL_LoadLibrary(nullptr) == 0;
+  if (!glLoaded) {
+    error = SdlError("cannot load the OpenGL ES library");
+    return nullptr;
+  }
+  std::unique_ptr<SdlWindow> window(new SdlWindow());
   window->mWindow = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
                                      SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI);
   if (!window->mWindow) {
