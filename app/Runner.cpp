@@ -26,13 +26,18 @@
 #include "engine/core/Log.h"
 #include "engine/core/Runtime.h"
 #include "engine/core/Scene.h"
+#include "engine/core/Screen.h"
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
 #include "engine/lua/LuaTimeLimit.h"
 #include "engine/native/NativeBridge.h"
 #include "engine/native/SimulatedPlugin.h"
+#include "engine/render/RenderSystem.h"
+#include "engine/render/ScreenCapture.h"
 #include "engine/storage/AppFolders.h"
 #include "engine/storage/PlayerPrefs.h"
+#include "engine/window/SdlAudioOutput.h"
+#include "engine/window/SdlWindow.h"
 #include "framework/core/SettingReader.h"
 
 namespace fs = std::filesystem;
@@ -55,6 +60,39 @@ std::string ServerBase(const std::string& url) {
     return scheme + rest;
   }
   return {};
+}
+
+constexpr int kMaxScreenSide = 16384;
+
+// Digits only: no sign, no spaces.
+bool ReadWhole(const std::string& text, int& out) {
+  if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) return false;
+  return Engine::Format::TryParseInt(text, out);
+}
+
+// "1280x720": two whole numbers of 1 to kMaxScreenSide.
+bool ParseScreenSize(const std::string& text, int& width, int& height) {
+  const size_t x = text.find('x');
+  if (x == std::string::npos) return false;
+  int w = 0, h = 0;
+  if (!ReadWhole(text.substr(0, x), w) || !ReadWhole(text.substr(x + 1), h)) return false;
+  if (w < 1 || h < 1 || w > kMaxScreenSide || h > kMaxScreenSide) return false;
+  width = w;
+  height = h;
+  return true;
+}
+
+// "60:shots/a.png": a frame from 1 and a PNG file, made absolute against the current folder.
+bool ParseScreenshot(const std::string& text, RunOptions::Screenshot& shot) {
+  const size_t colon = text.find(':');
+  if (colon == std::string::npos) return false;
+  const std::string file = text.substr(colon + 1);
+  std::string ending = file.size() > 4 ? file.substr(file.size() - 4) : "";
+  for (char& c : ending) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (!ReadWhole(text.substr(0, colon), shot.frame) || shot.frame < 1 || ending != ".png") return false;
+  std::error_code ec;
+  shot.path = fs::absolute(file, ec).string();
+  return !ec;
 }
 
 std::string ReadText(const fs::path& p) {
@@ -86,9 +124,14 @@ Command Runner::CommandSpec(RunOptions& out) {
   auto on = [](bool& into) {
     return [&into](const std::string&, double, std::string&) { return into = true; };
   };
-  // --realtime and --fast each name the pace; one of them at most.
-  auto pace = [&out, named = std::make_shared<std::string>()](const char* name, bool realtime) {
+  // --realtime and --fast each name the pace; one of them at most. A window runs in real time.
+  auto named = std::make_shared<std::string>();
+  auto pace = [&out, named](const char* name, bool realtime) {
     return [&out, named, name, realtime](const std::string&, double, std::string& error) {
+      if (!realtime && out.window) {
+        error = "--window and --fast exclude each other";
+        return false;
+      }
       if (!named->empty() && *named != name) {
         error = "--fast and --realtime exclude each other";
         return false;
@@ -99,7 +142,7 @@ Command Runner::CommandSpec(RunOptions& out) {
     };
   };
   return Command{
-      "run", "APPDIR", "Runs the app in APPDIR headless until it quits or a limit is reached.",
+      "run", "APPDIR", "Runs the app in APPDIR (headless, or in a window with --window) until it quits or a limit is reached.",
       {
           {"--data", ArgKind::Text, "DIR", "a folder", "the data folder (APPDIR/.arbo-data by default)", text(out.dataDir)},
           {"--frames", ArgKind::Count, "N", "a count", "stop after N frames",
@@ -146,6 +189,35 @@ Command Runner::CommandSpec(RunOptions& out) {
            }},
           {"--audio-out", ArgKind::Text, "FILE.wav", "a file", "write the mixed sound to FILE.wav (16-bit PCM, 48 kHz stereo)",
            text(out.audioOut)},
+          {"--screen", ArgKind::Text, "WxH", "a size WxH", "the screen's size in pixels, for the app, screenshots and the window (1280x720 by default)",
+           [&out](const std::string& v, double, std::string& error) {
+             if (!ParseScreenSize(v, out.screenWidth, out.screenHeight)) {
+               error = "--screen needs a size WxH of 1 to " + Engine::Format::Int(kMaxScreenSide) + " pixels a side, not '" + v + "'";
+               return false;
+             }
+             return true;
+           }},
+          {"--screenshot", ArgKind::Text, "N:FILE", "N:FILE",
+           "save the screen at the end of frame N as the PNG file FILE (repeatable)",
+           [&out](const std::string& v, double, std::string& error) {
+             RunOptions::Screenshot shot;
+             if (!ParseScreenshot(v, shot)) {
+               error = "--screenshot needs N:FILE (a frame from 1, a file ending in .png), not '" + v + "'";
+               return false;
+             }
+             out.screenshots.push_back(shot);
+             return true;
+           }},
+          {"--window", ArgKind::None, "", "", "show the run in a desktop window, paced in real time, with mouse, touch, keys and sound",
+           [&out, named](const std::string&, double, std::string& error) {
+             if (*named == "--fast") {
+               error = "--window and --fast exclude each other";
+               return false;
+             }
+             out.window = true;
+             out.realtime = true;
+             return true;
+           }},
           {"--server", ArgKind::Text, "URL", "an address",
            "ask the catalogue at URL/summary?p=... (as \"arbo serve\" prints it) in place of the app's own server",
            [&out](const std::string& v, double, std::string& error) {
@@ -274,6 +346,7 @@ bool Runner::Boot(std::string& error) {
   if (mOptions.fresh) mLog->Say(Engine::LogLevel::Info, "Fresh start: the data folder " + dataDir + " was emptied");
   Engine::AppFolders::Configure(fs::absolute(app).string(), fs::absolute(dataDir).string());
   mRuntime = std::make_unique<Engine::Runtime>();
+  Engine::Screen::SetResolution(mOptions.screenWidth, mOptions.screenHeight);
   if (!ReadLimits(settings, settingsFile.string(), error)) return false;
   Engine::Application::SetVersion(settings.value("version", "1.0.0"));
   Engine::Application::SetIdentifier(settings.value("identifier", "com.arbo.app"));
@@ -315,12 +388,34 @@ bool Runner::Boot(std::string& error) {
     Engine::Log::Info("Catalogue server: " + mOptions.server);
   }
 
+  if (mOptions.window && !OpenWindow(appSettings ? appSettings->MainAppName : Engine::Application::identifier(), error))
+    return false;
   if (!MainContent::Check(mOptions.appDir, firstScene, error)) return false;
   if (!Engine::SceneManager::LoadSceneAsync(firstScene)) {
     error = "first scene '" + firstScene + "' not found under " + (app / "Resources" / "Scenes").string();
     return false;
   }
   return true;
+}
+
+bool Runner::OpenWindow(const std::string& title, std::string& error) {
+  mWindow = Engine::SdlWindow::Open(title, mOptions.screenWidth, mOptions.screenHeight, error);
+  if (!mWindow) {
+    error = "--window " + error;
+    return false;
+  }
+  mWindow->AttachTo(Engine::RenderSystem::Get());
+  std::string why;
+  if (auto sound = Engine::SdlAudioOutput::Open(why))
+    Engine::AudioMixer::Get().AddOutput(std::move(sound));  // closed with the runtime, before the window
+  else
+    Engine::Log::Warning("Sound: " + why + "; the window run goes on silent");
+  return true;
+}
+
+void Runner::TakeScreenshots(int frame) {
+  while (mNextScreenshot < mOptions.screenshots.size() && mOptions.screenshots[mNextScreenshot].frame <= frame)
+    Engine::ScreenCapture::CaptureScreenshot(mOptions.screenshots[mNextScreenshot++].path);
 }
 
 void Runner::Apply(const ScriptEvent& e) {
@@ -384,7 +479,10 @@ bool Runner::Start(std::string& error) {
   mStarted = true;
   std::stable_sort(mOptions.events.begin(), mOptions.events.end(),
                    [](const ScriptEvent& a, const ScriptEvent& b) { return a.frame < b.frame; });
+  std::stable_sort(mOptions.screenshots.begin(), mOptions.screenshots.end(),
+                   [](const RunOptions::Screenshot& a, const RunOptions::Screenshot& b) { return a.frame < b.frame; });
   mNextEvent = 0;
+  mNextScreenshot = 0;
   mFrameStart = std::chrono::steady_clock::now();
   return true;
 }
@@ -407,12 +505,15 @@ Runner::End Runner::EndReached() const {
 
 bool Runner::Step() {
   if (!mStarted) return false;
+  // Closing the window quits the app, as a device's home gesture would end it.
+  if (mWindow && !mWindow->closed() && !mWindow->PumpEvents()) Engine::Application::Quit();
   mEnd = EndReached();
   if (mEnd != End::Running) return false;
   const int frame = Engine::Time::frameCount() + 1;
   // Events posted before the frame arrive at its start.
   while (mNextEvent < mOptions.events.size() && mOptions.events[mNextEvent].frame <= frame)
     Apply(mOptions.events[mNextEvent++]);
+  TakeScreenshots(frame);
   mRuntime->Step();
   if (mOptions.realtime) {
     const auto frameLength = std::chrono::duration<double>(mRuntime->FrameDelta());
@@ -436,7 +537,7 @@ int Runner::Finish() {
     mLog->Say(Engine::LogLevel::Warning,
               "Run stopped at its time limit of " + seconds + " s of wall-clock time: Lua was still running");
   // A quit in the last frame stepped is the reason, whatever stopped the stepping.
-  const End end = mRuntime->HasQuit() ? End::AppQuit : mEnd;
+  const End end = mWindow && mWindow->closed() ? End::WindowClosed : mRuntime->HasQuit() ? End::AppQuit : mEnd;
   const struct {
     End end;
     std::string why;
@@ -446,12 +547,18 @@ int Runner::Finish() {
       {End::WallClock, "wall-clock time limit of " + seconds + " s reached while Lua was running"},
       {End::Frames, "frame limit reached"},
       {End::Seconds, "time limit of " + seconds + " s reached"},
+      {End::WindowClosed, "the window was closed"},
   };
   std::string why;
   for (const auto& r : reasons)
     if (r.end == end) why = r.why;
   // A Lua error the system reports is an error line too. An app's own failure
   // keeps its code: strict fails only a run that would pass.
+  for (size_t i = mNextScreenshot; i < mOptions.screenshots.size(); ++i)
+    mLog->Say(Engine::LogLevel::Warning, "Screenshot of frame " + Engine::Format::Int(mOptions.screenshots[i].frame) +
+                                             " not taken: the run ended at frame " +
+                                             Engine::Format::Int(Engine::Time::frameCount()) + " (\"" +
+                                             mOptions.screenshots[i].path + "\")");
   const int64_t errors = mLog->Errors();
   if (mOptions.strict && code == 0 && errors > 0) {
     code = 1;

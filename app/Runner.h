@@ -12,6 +12,7 @@
 
 namespace Engine {
 class Runtime;
+class SdlWindow;
 }
 
 namespace Arbo {
@@ -31,6 +32,14 @@ struct RunOptions {
   std::FILE* errors = stderr;
   std::string server;       // catalogue server base (no trailing "/"); empty: the app's settings
   std::string audioOut;     // write the mix to this WAV file; empty: the sound goes nowhere
+  int screenWidth = 1280;   // the screen the runtime reports, screenshots and the window have
+  int screenHeight = 720;
+  struct Screenshot {
+    int frame;         // saved at the end of this frame
+    std::string path;  // a PNG file
+  };
+  std::vector<Screenshot> screenshots;
+  bool window = false;      // show the run in a desktop window (real time), with its input and sound
   std::vector<ScriptEvent> events;
 };
 
@@ -60,13 +69,17 @@ class Runner {
 
  private:
   // Why the run ends; Running while it goes on (or its caller stopped stepping).
-  enum class End { Running, AppQuit, WallClock, Frames, Seconds };
+  enum class End { Running, AppQuit, WallClock, Frames, Seconds, WindowClosed };
 
   bool Boot(std::string& error);
+  bool OpenWindow(const std::string& title, std::string& error);
+  void TakeScreenshots(int frame);
   void Apply(const ScriptEvent& e);
   End EndReached() const;
 
   RunOptions mOptions;
+  // Made before the runtime and freed after it: the runtime's device draws on its context.
+  std::unique_ptr<Engine::SdlWindow> mWindow;
   std::unique_ptr<Engine::Runtime> mRuntime;
   // The catalogue servers before --server replaced them, put back when the run ends.
   std::string mSavedProductionServer, mSavedDebugServer;
@@ -74,6 +87,7 @@ class Runner {
   bool mStarted = false;  // booted well
   End mEnd = End::Running;
   size_t mNextEvent = 0;
+  size_t mNextScreenshot = 0;
   std::chrono::steady_clock::time_point mFrameStart;
 };
 

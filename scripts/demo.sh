@@ -5,20 +5,27 @@
 # finds it installed and starts it without a download; then version 2 of
 # demogame is published, and the third run updates it (only its changed
 # package) and starts version 2. Exits 0 only when every run ended well and the
-# sub-game's board scene came up ("Start", "Update").
+# sub-game's board scene came up ("Start", "Update"). In each run a scripted
+# tap on the launch screen's button runs its Lua handler 0.2 s later.
 #
-#   scripts/demo.sh [--arbo PATH] [--quiet]
+#   scripts/demo.sh [--arbo PATH] [--quiet] [--shots DIR]
 #     --arbo PATH   use this arbo binary (no install, no build); the tests do
 #     --quiet       print only the summary, the logs only when a run failed
+#     --shots DIR   save the first run's screens as PNG files into DIR (the
+#                   launch screen at frame 60, "first-scene.png", and with its
+#                   button pressed, "first-scene-pressed.png") and its sound
+#                   as DIR/mix.wav
 set -euo pipefail
 
 ARBO=""
 QUIET=0
+SHOTS=""
 while [ $# -gt 0 ]; do
   case "$1" in
     --arbo) ARBO="$(realpath "${2:?--arbo needs a path}")"; shift 2 ;;
     --quiet) QUIET=1; shift ;;
-    *) echo "usage: scripts/demo.sh [--arbo PATH] [--quiet]" >&2; exit 2 ;;
+    --shots) mkdir -p "${2:?--shots needs a folder}"; SHOTS="$(realpath "$2")"; shift 2 ;;
+    *) echo "usage: scripts/demo.sh [--arbo PATH] [--quiet] [--shots DIR]" >&2; exit 2 ;;
   esac
 done
 cd "$(dirname "$0")/.."
@@ -41,8 +48,20 @@ cleanup() {
 trap cleanup EXIT
 
 # The app: a copy of demo/ with its main content packed into the shipped data.
+# The launch screen's texts name the fonts "Font/simhei" and
+# "Font/SourceHanSansSC-Bold", which the built-in resources answer (a package's
+# assets live under "Assets/"); the installed WenQuanYi Micro Hei (Latin and
+# Chinese) goes there under both names, as it is not ours to commit.
 mkdir -p "$WORK/app"
 cp -r demo/Resources demo/app.json demo/plugin.json "$WORK/app/"
+FONT=/usr/share/fonts/truetype/wqy/wqy-microhei.ttc
+if [ -f "$FONT" ]; then
+  mkdir -p "$WORK/app/Resources/Font"
+  cp "$FONT" "$WORK/app/Resources/Font/simhei.ttc"
+  cp "$FONT" "$WORK/app/Resources/Font/SourceHanSansSC-Bold.ttc"
+else
+  echo "demo: $FONT is missing (scripts/install-deps.sh installs fonts-wqy-microhei); the texts have no font" >&2
+fi
 "$ARBO" pack demo/content-src "$WORK/app/StreamingAssets/AssetBundle/mainapp" >"$WORK/pack.log" 2>&1 ||
   { cat "$WORK/pack.log"; exit 1; }
 
@@ -84,15 +103,16 @@ edit() {
   [ "$(cat "$1")" != "$before" ] || { echo "demo: \"$2\" changed nothing in $1" >&2; exit 1; }
 }
 
-# run NAME: one run of the app over the shared data folder, its log in $WORK/NAME.log.
+# run NAME [FLAGS...]: one run of the app over the shared data folder, its log in $WORK/NAME.log.
 run() {
-  local code=0
-  "$ARBO" run "$WORK/app" --data "$WORK/data" --server "$URL" --script demo/script.txt --frames 3000 \
-    >"$WORK/$1.log" 2>&1 || code=$?
-  [ "$QUIET" = 1 ] || { echo "---------------- $1"; cat "$WORK/$1.log"; }
+  local code=0 name="$1"
+  shift
+  "$ARBO" run "$WORK/app" --data "$WORK/data" --server "$URL" --script demo/script.txt --frames 3000 "$@" \
+    >"$WORK/$name.log" 2>&1 || code=$?
+  [ "$QUIET" = 1 ] || { echo "---------------- $name"; cat "$WORK/$name.log"; }
   if [ "$code" != 0 ]; then
-    [ "$QUIET" = 0 ] || cat "$WORK/$1.log"
-    echo "demo: the $1 run exited with code $code" >&2
+    [ "$QUIET" = 0 ] || cat "$WORK/$name.log"
+    echo "demo: the $name run exited with code $code" >&2
     exit 1
   fi
 }
@@ -123,7 +143,32 @@ expect_subgame() {
   done
 }
 
-run first
+# The camera's clear colour (0.16, 0.38, 0.52) and the screenshots of the first run:
+# the launch screen at frame 60, and at frame 68, 0.1 s after the tap of
+# demo/script.txt at frame 62 (640, 170), with its button shrunk to 0.8.
+CLEAR="41,97,133"
+SHOT_FLAGS=()
+if [ -n "$SHOTS" ]; then
+  SHOT_FLAGS=(--audio-out "$SHOTS/mix.wav" --screenshot "60:$SHOTS/first-scene.png"
+    --screenshot "68:$SHOTS/first-scene-pressed.png")
+fi
+# shot NAME [X,Y=R,G,B ...]: the screenshot is 1280 x 720 with the clear colour in
+# its corners, and the pixels named.
+shot() {
+  local name="$1"
+  shift
+  python3 scripts/png_pixels.py "$SHOTS/$name" 1280 720 "0,0=$CLEAR" "1279,0=$CLEAR" "0,719=$CLEAR" "1279,719=$CLEAR" "$@" ||
+    { [ "$QUIET" = 0 ] || cat "$WORK/first.log"; echo "demo: the screenshot $name is not right" >&2; exit 1; }
+}
+
+run first "${SHOT_FLAGS[@]}"
+expect first "Demo: the PlayButton was tapped: its handler ran"
+if [ -n "$SHOTS" ]; then
+  shot first-scene.png
+  # The button (320 x 110 at 640, 170) shrunk to 0.8 leaves 150 px right of its centre clear.
+  shot first-scene-pressed.png "790,170=$CLEAR"
+  [ "$(head -c 4 "$SHOTS/mix.wav" 2>/dev/null)" = RIFF ] || { echo "demo: no mix in $SHOTS/mix.wav" >&2; exit 1; }
+fi
 expect first "Demo: demogame needs a download: not installed"
 expect first "--> download_files count: 2"
 expect first "Demo: download of demogame completed"
@@ -131,6 +176,7 @@ expect first "Demo: local state saved: demogame version $VERSION, Latest"
 expect_subgame first "$VERSION"
 
 run second
+expect second "Demo: the PlayButton was tapped: its handler ran"
 expect second "Demo: demogame is installed at version $VERSION: starting it without a download"
 expect second "Demo: downloading demogame" absent
 expect_subgame second "$VERSION"
@@ -162,3 +208,4 @@ expect third "demogame: content version $VERSION" absent
 
 echo "demo: the first run downloaded demogame and started it; the second started it without a download;" \
   "the third updated it to version $UPDATE, fetching only its changed package, and started it"
+[ -z "$SHOTS" ] || echo "demo: the first run's screens and its mix are in $SHOTS"

@@ -8,7 +8,7 @@ PKGS=(
   libbox2d-dev libbullet-dev libplist-dev googletest libgtest-dev libbenchmark-dev
   zip unzip xz-utils openssl python3
   libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri libsdl2-dev libfreetype-dev
-  libsndfile1-dev fonts-dejavu-core fonts-wqy-microhei
+  libsndfile1-dev fonts-dejavu-core fonts-wqy-microhei xvfb
 )
 missing=()
 for p in "${PKGS[@]}"; do

@@ -51,6 +51,12 @@ inline bool MakeApp(const fs::path& source, const fs::path& app) {
     fs::copy(source / "demo" / entry, app / entry, fs::copy_options::recursive, ec);
     if (ec) return false;
   }
+  // The launch screen's fonts, as scripts/demo.sh gives them: the installed one under both names.
+  const fs::path font = "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc";
+  if (fs::is_regular_file(font)) {
+    fs::create_directories(app / "Resources/Font", ec);
+    for (const char* name : {"simhei.ttc", "SourceHanSansSC-Bold.ttc"}) fs::copy_file(font, app / "Resources/Font" / name, ec);
+  }
   return Arbo::PackContent((source / "demo/content-src").string(),
                            (app / "StreamingAssets/AssetBundle/mainapp").string());
 }
