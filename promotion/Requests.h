@@ -24,7 +24,8 @@ class Requests {
   static Engine::Routine RequestInfo(std::string url, std::string data, Callback<T> callback, std::string appKey,
                                      CommonRequests::OnEnded onEnded = nullptr) {
     std::string sign = appKey.empty() ? std::string() : SignAndLog(appKey, data);
-    Engine::Routine post = CommonRequests::RequestInfo<T>(std::move(url), std::move(data), sign.empty() ? "" : "sign",
+    std::string header = sign.empty() ? "" : "sign";
+    Engine::Routine post = CommonRequests::RequestInfo<T>(std::move(url), std::move(data), std::move(header),
                                                           std::move(sign), std::move(callback), std::move(onEnded));
     co_await post;
   }
