@@ -34,6 +34,7 @@
 #include "engine/storage/AppFolders.h"
 #include "engine/storage/PlayerPrefs.h"
 #include "framework/core/SettingReader.h"
+#include "promotion/PromoteSettings.h"
 
 namespace fs = std::filesystem;
 
@@ -275,6 +276,9 @@ bool Runner::Boot(std::string& error) {
   Engine::AppFolders::Configure(fs::absolute(app).string(), fs::absolute(dataDir).string());
   mRuntime = std::make_unique<Engine::Runtime>();
   if (!ReadLimits(settings, settingsFile.string(), error)) return false;
+  if (auto promotion = settings.find("promotion");
+      promotion != settings.end() && !MoreGame::PromoteSettings::Read(*promotion, settingsFile.string(), error))
+    return false;
   Engine::Application::SetVersion(settings.value("version", "1.0.0"));
   Engine::Application::SetIdentifier(settings.value("identifier", "com.arbo.app"));
   Engine::Application::SetDebugBuild(settings.value("debugBuild", false));
