@@ -1,5 +1,6 @@
 #include "promotion/PromoteSettings.h"
 
+#include "engine/core/Application.h"
 #include "framework/helpers/QVUtils.h"
 
 namespace MoreGame {
@@ -15,8 +16,10 @@ std::string Join(const std::string& base, const std::string& path) {
 }  // namespace
 
 std::string PromoteSettings::SignKey() {
-  const std::string& key = signKey.Value();
-  return key.empty() ? QVUtils::GetAppBundleID() : key;
+  if (!signKey.Value().empty()) return signKey.Value();
+  // The plug-in's package name, else the app's own identifier (app.json).
+  const std::string package = QVUtils::GetAppBundleID();
+  return package.empty() ? Engine::Application::identifier() : package;
 }
 
 std::string PromoteSettings::PromoteUrl(const std::string& path) { return Join(promoteServer.Value(), path); }

@@ -14,7 +14,8 @@ class PromoteSettings {
   // Bases ("http://host:port"); empty: that server is not asked.
   static inline Engine::PerRun<std::string> promoteServer;
   static inline Engine::PerRun<std::string> reportServer;
-  // The reports' signature key; empty: the app's package name. Never logged.
+  // The reports' signature key; empty: the app's package name (the plug-in's, else
+  // app.json's identifier). Never logged.
   static inline Engine::PerRun<std::string> signKey;
 
   static std::string SignKey();
