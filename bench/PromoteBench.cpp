@@ -108,11 +108,11 @@ BENCHMARK(BM_CurlToolVideo50MiB)->Unit(benchmark::kMillisecond)->Iterations(3)->
 
 // A fresh 512x512 picture in the cache and its index.
 std::string CachePicture(PromoteManager& service) {
-  Engine::Texture2D texture(512, 512);
+  auto texture = std::make_shared<Engine::Texture2D>(512, 512);
   uint32_t x = 7;
-  for (auto& byte : texture.pixels()) byte = static_cast<uint8_t>((x = x * 1103515245u + 12345u) >> 24);
+  for (auto& byte : texture->pixels()) byte = static_cast<uint8_t>((x = x * 1103515245u + 12345u) >> 24);
   const std::string url = "http://127.0.0.1/picture512.png";
-  service.OnTextureFetched(std::make_shared<Engine::Texture2D>(std::move(texture)), url, false);
+  service.OnTextureFetched(texture, url, false);
   return url;
 }
 

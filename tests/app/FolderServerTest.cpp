@@ -240,7 +240,9 @@ TEST_F(FolderServerTest, APostAnswersTheFileAtItsPath) {
     auto op = request->SendWebRequest();
     ASSERT_TRUE(ArboTest::StepUntil(*mRuntime, [&] { return op->isDone(); }));
     EXPECT_EQ(request->responseCode(), c.status) << c.path;
-    if (c.status == 200) EXPECT_EQ(request->text(), c.body) << c.path;
+    if (c.status == 200) {
+      EXPECT_EQ(request->text(), c.body) << c.path;
+    }
   }
   EXPECT_EQ(LogLines(3)[0], "POST /AssetBundle/game/pack 200 10");
 }
