@@ -379,7 +379,7 @@ std::string PromoteManager::version() { return QVUtils::GetThisAppVerName(); }
 bool PromoteManager::isChinese() { return I18N::isChinese(); }
 
 std::string PromoteManager::launchTime() {
-  // Local wall-clock fields counted as if they were UTC: the server compares against that clock.
+  // Local wall-clock fields counted as if they were UTC, with no zone conversion.
   const LocalClock::TimePoint now = LocalClock::Now();
   std::tm fields = LocalClock::ToLocal(now);
   const auto sinceEpoch = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count();
