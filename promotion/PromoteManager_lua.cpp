@@ -73,5 +73,25 @@ void BindPromoteManagerLua(Engine::Lua::LuaEnv& env) {
       })
       .Method("OnTextureFetched", &M::OnTextureFetched)
       .Method("GetVideoShortLocalPath", &M::GetVideoShortLocalPath)
-      .Method("GetVideoFullLocalPath", &M::GetVideoFullLocalPath);
+      .Method("GetVideoFullLocalPath", &M::GetVideoFullLocalPath)
+      .Method("CacheVideo", [](M& m, std::shared_ptr<MoreGame::InterstitialDataModel> model) {
+        if (model) m.CacheVideo(*model);
+      })
+      .Method("InitDict", &M::InitDict)
+      .Method("SaveDict", &M::SaveDict)
+      .Function("InitReportLog", &M::InitReportLog)
+      .Function("SaveReportLog", &M::SaveReportLog)
+      .Function("PictureFolder", &M::PictureFolder)
+      .Function("PictureFileName", &M::PictureFileName)
+      .Property("mCachedTextures", [](const M& m) { return m.mCachedTextures; })
+      .Property("mDownloading",
+                [](const M& m) { return std::vector<std::string>(m.mDownloading.begin(), m.mDownloading.end()); })
+      .Property("mInterstitialData",
+                [](const M& m) {
+                  return std::vector<std::shared_ptr<MoreGame::InterstitialDataModel>>(m.mInterstitialData.begin(),
+                                                                                       m.mInterstitialData.end());
+                })
+      .StaticProperty("mReportLog", [] {
+        return std::vector<std::string>(M::mReportLog.Value().begin(), M::mReportLog.Value().end());
+      });
 }

@@ -62,6 +62,21 @@ TEST_F(PromotionLuaTest, ReportsAndIconsFromLua) {
             "true nil more_game/video/ nil 0");
 }
 
+TEST_F(PromotionLuaTest, TheCacheAndQueuesFromLua) {
+  EXPECT_EQ(Text(R"(
+    local M = CS.MoreGame.PromoteManager
+    local s = M.Instance
+    M.ReportAd("com.p", "show", "", "", "", "", "", "", "", "")
+    M.SaveReportLog()
+    s:InitDict()
+    local name = M.PictureFileName("http://h/x.png")
+    local queued = M.mReportLog
+    return tostring(#queued) .. " " .. tostring(#name) .. " " .. tostring(#s.mDownloading) .. " " ..
+           tostring(#s.mInterstitialData) .. " " .. tostring(next(s.mCachedTextures) == nil)
+  )"),
+            "1 36 0 0 true");
+}
+
 TEST_F(PromotionLuaTest, TheUiManagerAndTheLogSwitch) {
   EXPECT_EQ(Text(R"(
     local U = CS.MoreGame.PromoteUIManager
