@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
@@ -127,8 +126,10 @@ void BM_StbDecode512(benchmark::State& state) {
   ServiceRun run;
   const std::string path = run.service->mCachedTextures[CachePicture(*run.service)];
   for (auto _ : state) {
-    std::ifstream in(path, std::ios::binary);
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    std::vector<uint8_t> bytes(static_cast<size_t>(in.tellg()));
+    in.seekg(0);
+    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     int w = 0, h = 0, channels = 0;
     stbi_uc* pixels = stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()), &w, &h, &channels, 4);
     benchmark::DoNotOptimize(pixels);
@@ -169,11 +170,12 @@ class Ticker : public Engine::Component {
   void Update() override { angle += 0.5f; }
 };
 
-// A frame of 1,000 per-frame hooks, with or without the service in its 10 s wait.
+// The frame of the frame benchmark (10,000 per-frame hooks), with or without the
+// service in its 10 s wait.
 void FrameWith(benchmark::State& state, bool withService) {
   Engine::AppFolders::Configure(Site().app.string(), Site().data.string());
   Engine::Runtime rt;
-  for (int i = 0; i < 10; ++i) {
+  for (int i = 0; i < 100; ++i) {
     Engine::GameObject* go = Engine::GameObject::Create("g");
     for (int k = 0; k < 100; ++k) go->AddComponent<Ticker>();
   }

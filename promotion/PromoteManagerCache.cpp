@@ -2,7 +2,6 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <memory>
 
 #include "engine/assets/ImageConversion.h"
@@ -44,6 +43,17 @@ bool IsFileInside(const std::string& path, const std::string& folder) {
   const std::string resolved = Engine::AppFolders::ResolvePath(path);
   const std::string root = Engine::AppFolders::ResolvePath(folder);
   return !resolved.empty() && !root.empty() && fs::path(resolved).parent_path() == fs::path(root);
+}
+
+// The whole file in one read; false when it cannot be read.
+bool ReadAll(const std::string& path, std::vector<uint8_t>& bytes) {
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  if (!in) return false;
+  const std::streamoff size = in.tellg();
+  if (size < 0) return false;
+  bytes.resize(static_cast<size_t>(size));
+  in.seekg(0);
+  return static_cast<bool>(in.read(reinterpret_cast<char*>(bytes.data()), size));
 }
 
 // A 32-bit FNV-1a hash: the same in every run.
@@ -102,14 +112,11 @@ std::shared_ptr<Engine::Texture2D> PromoteManager::GetTexture(const std::string&
   if (!isForFetching) {
     auto it = mCachedTextures.find(url);
     if (it != mCachedTextures.end() && G::IsCacheValid(it->second)) {
-      std::ifstream in(it->second, std::ios::binary);
-      std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      std::vector<uint8_t> bytes;
       auto texture = std::make_shared<Engine::Texture2D>();
-      if (in.good() || in.eof()) {
-        if (texture->LoadImage(bytes)) {
-          texture->SetName(Engine::Format::Int(texture->GetInstanceID()));
-          return texture;
-        }
+      if (ReadAll(it->second, bytes) && texture->LoadImage(bytes)) {
+        texture->SetName(Engine::Format::Int(texture->GetInstanceID()));
+        return texture;
       }
       // A picture that no longer decodes is fetched again rather than tried on every call.
       LogError("the stored picture of " + Engine::Log::Quote(url) + " does not decode; it is removed");
