@@ -67,9 +67,9 @@ TEST_F(PromoteCacheTest, APictureIsFreshFor24Hours) {
   const auto now = std::chrono::system_clock::now();
   LocalClock::NowForTests = [now] { return now + std::chrono::hours(23); };
   EXPECT_TRUE(s.GetTexture(url));
+  ServePicture("/i/fresh.png", 90);  // what the next download brings
   LocalClock::NowForTests = [now] { return now + std::chrono::hours(25); };
   EXPECT_FALSE(s.GetTexture(url));  // stale: fetched again
-  ServePicture("/i/fresh.png", 90);
   ASSERT_TRUE(Until([&] { return mServer->RequestCount("/i/fresh.png") == 2 && s.mDownloading.empty(); }));
   LocalClock::NowForTests = nullptr;
   auto texture = s.GetTexture(url);
