@@ -95,6 +95,8 @@ class PromoteManager : public MonoSingleton<PromoteManager> {
   std::string GetVideoShortLocalPath(const std::string& url);
   std::string GetVideoFullLocalPath(const std::string& url);
   void CacheVideo(InterstitialDataModel& model);
+  // Whether a download of that video runs now.
+  bool IsVideoDownloading(const std::string& url) const { return mVideoDownloads->count(url) > 0; }
   // The picture folder: the writable data folder + "/more_game".
   static std::string PictureFolder();
   // How a picture URL names its file: lower-case hex MD5 of the URL + ".png".

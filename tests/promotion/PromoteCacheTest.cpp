@@ -35,7 +35,11 @@ TEST_F(PromoteCacheTest, OnlyPicturesWiderThan64PixelsAreStored) {
     EXPECT_FALSE(s.GetTexture(url));
     EXPECT_FALSE(s.GetTexture(url));  // the same frame: one download
     ASSERT_TRUE(Until([&] { return mServer->RequestCount(c.path) == 1; }));
-    Pass(0.5f);
+    if (c.stored) {
+      ASSERT_TRUE(Until([&] { return s.mCachedTextures.count(url) == 1; }));
+    } else {
+      Pass(0.5f);
+    }
     EXPECT_EQ(s.mCachedTextures.count(url), c.stored ? 1u : 0u) << c.path;
     // A narrow picture stays in flight: it is not asked again in this run.
     EXPECT_EQ(s.mDownloading.count(url), c.stored ? 0u : 1u) << c.path;

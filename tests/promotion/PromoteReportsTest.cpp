@@ -70,8 +70,9 @@ TEST_F(PromoteReportsTest, AnEmptyReportCountsAndIsNotSent) {
   PromoteManager::mReportLog.Value().push_back("");
   Queue(1);
   s.StartCoroutine(s.SendReports());
-  ASSERT_TRUE(Until([&] { return PromoteManager::mReportLog.Value().empty(); }));
-  Pass(0.5f);
+  ASSERT_TRUE(Until([&] { return mServer->RequestCount(kReportPath) == 2; }));
+  ASSERT_TRUE(Until([] { return Engine::PlayerPrefs::GetString(PromoteManager::MORE_GAME_REPORT_EVENT).empty(); }));
+  EXPECT_TRUE(PromoteManager::mReportLog.Value().empty());
   EXPECT_EQ(mServer->RequestCount(kReportPath), 2);
 }
 

@@ -112,8 +112,8 @@ TEST_F(PromoteServiceTest, InterstitialRepliesAndTheirMissingKeys) {
     mServer->Script(kInterstitialPath, {{200, c.body}});
     const int before = mServer->RequestCount(kInterstitialPath);
     Service();
-    ASSERT_TRUE(Until([&] { return mServer->RequestCount(kInterstitialPath) >= before + 1; }));
-    Pass(0.5f);
+    // The loop asks again only once the first reply was handled.
+    ASSERT_TRUE(Until([&] { return mServer->RequestCount(kInterstitialPath) >= before + 2; }));
     ASSERT_EQ(!Service().mInterstitialData.empty(), c.queued);
     if (c.queued) {
       EXPECT_EQ(Service().mInterstitialData.front()->icon, c.icon);
@@ -204,8 +204,8 @@ TEST_F(PromoteServiceTest, VideoBodiesAndTheirFiles) {
     ServeBytes(c.path, c.bytes);
     auto model = Video(mServer->Url(c.path));
     s.CacheVideo(*model);
-    ASSERT_TRUE(Until([&] { return mServer->RequestCount(c.path) == 1; }));
-    Pass(1);
+    ASSERT_TRUE(Until([&] { return !s.IsVideoDownloading(model->materialsVid->vid); }));
+    EXPECT_EQ(mServer->RequestCount(c.path), 1);
     std::error_code ec;
     EXPECT_EQ(std::filesystem::exists(s.GetVideoFullLocalPath(model->materialsVid->vid), ec), c.kept) << c.path;
   }
