@@ -101,6 +101,9 @@ FolderServer::FolderServer(std::string root) : mImpl(std::make_unique<Impl>()) {
     setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
   });
   mImpl->server.Get(".*", [this](const httplib::Request& req, httplib::Response& res) { mImpl->Serve(req, res); });
+  // A POST answers the file at its path too: a stand-in for servers that take JSON
+  // bodies (the promotion servers); the body itself is not looked at.
+  mImpl->server.Post(".*", [this](const httplib::Request& req, httplib::Response& res) { mImpl->Serve(req, res); });
   mImpl->server.set_logger([this](const httplib::Request& req, const httplib::Response& res) { mImpl->LogRequest(req, res); });
   SetTimeouts({});
 }

@@ -1,5 +1,6 @@
 #pragma once
-// Serves one folder over HTTP GET/HEAD on 127.0.0.1: files stream from disk with
+// Serves one folder over HTTP GET/HEAD on 127.0.0.1 (a POST answers the file at its
+// path as a GET would, its body unread): files stream from disk with
 // Last-Modified, If-Modified-Since gives 304 when the file is not newer, and a
 // Range header gives 206. Paths that leave the folder (also through links) and
 // anything but regular files answer 404, without opening them. A resource and

@@ -39,6 +39,7 @@
 #include "engine/window/SdlAudioOutput.h"
 #include "engine/window/SdlWindow.h"
 #include "framework/core/SettingReader.h"
+#include "promotion/PromoteSettings.h"
 
 namespace fs = std::filesystem;
 
@@ -348,6 +349,9 @@ bool Runner::Boot(std::string& error) {
   mRuntime = std::make_unique<Engine::Runtime>();
   Engine::Screen::SetResolution(mOptions.screenWidth, mOptions.screenHeight);
   if (!ReadLimits(settings, settingsFile.string(), error)) return false;
+  if (auto promotion = settings.find("promotion");
+      promotion != settings.end() && !MoreGame::PromoteSettings::Read(*promotion, settingsFile.string(), error))
+    return false;
   Engine::Application::SetVersion(settings.value("version", "1.0.0"));
   Engine::Application::SetIdentifier(settings.value("identifier", "com.arbo.app"));
   Engine::Application::SetDebugBuild(settings.value("debugBuild", false));

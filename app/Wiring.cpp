@@ -12,11 +12,18 @@
 #include "framework/FrameworkTypes.h"
 #include "framework/sound/QVSound2D.h"
 #include "framework/helpers/Extensions.h"
+#include "framework/helpers/QVChannelUtils.h"
+#include "framework/helpers/QVUtils.h"
+#include "luahost/GameLaunchRoutine.h"
 #include "luahost/LuaHostLua.h"
 #include "luahost/LuaHostTypes.h"
 #include "panels/PanelsLua.h"
 #include "panels/PanelsTypes.h"
 #include "panels/widgets/EventTriggerListener.h"
+#include "promotion/PromoteManager.h"
+#include "promotion/PromoteUIManager.h"
+#include "promotion/PromotionLua.h"
+#include "promotion/PromotionTypes.h"
 
 namespace Arbo {
 
@@ -31,6 +38,8 @@ void WireApp() {
   RegisterLuaHostLua();
   RegisterPanelsTypes();
   RegisterPanelsLua();
+  RegisterPromotionTypes();
+  RegisterPromotionLua();
   // The one-time cache wipe also clears the picture folders of the sub-games the local state knows.
   AssetBundleManager::GetGameListFunc = [] { return MainApp::LocalGameStateInfo::Instance()->GetGameList(); };
   // A blocking load that finds no package starts its fetch in the background.
@@ -44,6 +53,17 @@ void WireApp() {
   HollinMain::Extensions::InstallCommonClickSlot = [](Engine::GameObject* go, auto onDown, auto onUp) {
     if (auto* relay = TAVRO::MODULE::EventTriggerListener::Get(go)) relay->SetCommonClick(std::move(onDown), std::move(onUp));
   };
+  // The framework's promotion calls reach the service, made on first use.
+  QVUtils::InitPromoteSlot = [] {
+    if (auto* service = MoreGame::PromoteManager::Instance()) service->DoInit();
+  };
+  TAVRO::QVChannelUtils::MoreGameEnabledSlot = [] {
+    auto* service = MoreGame::PromoteManager::Instance();
+    return service && service->isMoreGameEnabled();
+  };
+  // The start-up routine's two promotion steps.
+  GameLaunchRoutine::PromotionLogStepSlot = [] { MoreGame::PromoteManager::isPromoteLogEnabled = true; };
+  GameLaunchRoutine::PromotionCallbackStepSlot = [] { MoreGame::PromoteUIManager::InitCallback(); };
 }
 
 }  // namespace Arbo

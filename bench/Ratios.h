@@ -54,6 +54,12 @@ inline const std::vector<Target>& Targets() {
        "BM_FrameWith10kUpdates", 1.1},
       {"queue of 2,000 / curl, a new connection per file", "BM_DownloadQueue2000Packages/iterations:3/real_time",
        "BM_CurlToolNewConnections2000Packages/iterations:3/real_time", 0},
+      {"cache a 50 MiB video / curl -o (time, lim 1/0.9)", "BM_PromoteCacheVideo50MiB/iterations:3/real_time",
+       "BM_CurlToolVideo50MiB/iterations:3/real_time", 1.11},
+      {"GetTexture of a cached 512x512 PNG / stb_image", "BM_PromoteGetTexture512", "BM_StbDecode512", 1.2},
+      {"save a 2,000-report queue / one store write of it", "BM_PromoteSaveReports2000", "BM_StoreWriteOneText2000", 1.5},
+      {"frame with the promotion service waiting / without", "BM_FrameWithPromoteWaiting", "BM_FrameWithoutPromote",
+       1.05},
   };
   return targets;
 }

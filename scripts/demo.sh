@@ -94,6 +94,10 @@ fi
 # The catalogue is asked at URL/summary?p=...; a static file answers it (the
 # query is not part of the path). Its content-server fields name this server.
 sed "s#@SERVER@#$URL#g" demo/server/summary.json >"$WORK/served/summary"
+# The promotion server's replies (a POST answers the file at its path) and where the app finds them.
+cp -r demo/server/promote_app demo/server/promote "$WORK/served/"
+find "$WORK/served/promote_app" -type f -exec sed -i "s#@SERVER@#$URL#g" {} +
+sed -i "s#\"plugin\": \"plugin.json\"#&, \"promotion\": {\"promoteServer\": \"$URL\", \"reportServer\": \"$URL\"}#" "$WORK/app/app.json"
 
 # edit FILE SED: edits FILE in place (a new file renamed over it), failing when nothing changed.
 edit() {
@@ -170,6 +174,8 @@ if [ -n "$SHOTS" ]; then
   [ "$(head -c 4 "$SHOTS/mix.wav" 2>/dev/null)" = RIFF ] || { echo "demo: no mix in $SHOTS/mix.wav" >&2; exit 1; }
 fi
 expect first "Demo: demogame needs a download: not installed"
+expect first "Demo: entry icon: Farm Fun ${URL}promote/icon.png"
+expect first "Demo: own interstitial queued: Farm Fun"
 expect first "--> download_files count: 2"
 expect first "Demo: download of demogame completed"
 expect first "Demo: local state saved: demogame version $VERSION, Latest"

@@ -20,3 +20,5 @@ LocalClock::TimePoint LocalClock::FromLocal(int year, int month, int day, int ho
   fields.tm_isdst = -1;  // let the zone's rules decide
   return std::chrono::system_clock::from_time_t(std::mktime(&fields));
 }
+
+long LocalClock::UtcOffsetSeconds(TimePoint time) { return ToLocal(time).tm_gmtoff; }

@@ -18,4 +18,6 @@ class LocalClock {
   static std::tm ToLocal(TimePoint time);
   // The local calendar time; fields out of range carry over (day 32 is next month).
   static TimePoint FromLocal(int year, int month, int day, int hour, int minute, int second);
+  // Seconds the local zone (from TZ) is ahead of UTC at that time; negative west of UTC.
+  static long UtcOffsetSeconds(TimePoint time);
 };

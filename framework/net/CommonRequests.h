@@ -29,6 +29,9 @@ class CommonRequests {
   using OnInfo = std::function<void(T result)>;
   template <class T>
   using OnSignedInfo = std::function<void(const Engine::WebRequest& request, T result)>;
+  // Told how a signed POST ended, whatever happened: the last request sent, or none
+  // when nothing was sent (no network).
+  using OnEnded = std::function<void(const Engine::WebRequest* last)>;
 
   static constexpr int TIMEOUT_SECONDS = 5;
   // Pictures this wide or narrower are never handed on.
@@ -45,7 +48,7 @@ class CommonRequests {
   // redirect, and only to the same scheme, host and port.
   template <class T>
   static Engine::Routine RequestInfo(std::string url, std::string data, std::string signKey, std::string signKeyValue,
-                                     OnSignedInfo<T> callback);
+                                     OnSignedInfo<T> callback, OnEnded onEnded = nullptr);
   // The same POST without a signature, done before the call returns (main thread;
   // it runs the main-thread queue meanwhile, for at most the time-out and a margin).
   template <class T>
@@ -111,8 +114,11 @@ Engine::Routine CommonRequests::RequestInfo(std::string url, OnInfo<T> callback)
 
 template <class T>
 Engine::Routine CommonRequests::RequestInfo(std::string url, std::string data, std::string signKey,
-                                            std::string signKeyValue, OnSignedInfo<T> callback) {
-  if (!Reachable()) co_return;
+                                            std::string signKeyValue, OnSignedInfo<T> callback, OnEnded onEnded) {
+  if (!Reachable()) {
+    if (onEnded) onEnded(nullptr);
+    co_return;
+  }
   const PostForm post{url, std::move(data), std::move(signKey), std::move(signKeyValue)};
   std::shared_ptr<Engine::WebRequest> request = MakePost(post, true);
   for (int hops = 0;; ++hops) {
@@ -123,6 +129,7 @@ Engine::Routine CommonRequests::RequestInfo(std::string url, std::string data, s
     if (!next) break;
     request = std::move(next);
   }
+  if (onEnded) onEnded(request.get());
   if (LogFailure(*request, Engine::LogLevel::Error, true)) co_return;
   const std::string body = request->text();
   if (body.empty()) co_return;

@@ -227,4 +227,24 @@ TEST_F(FolderServerTest, CutsAClientThatDripsItsRequestPastTheDeadline) {
   EXPECT_EQ(answer.find("0123456789"), std::string::npos);
 }
 
+TEST_F(FolderServerTest, APostAnswersTheFileAtItsPath) {
+  struct Case {
+    const char* path;
+    long status;
+    const char* body;
+  };
+  const std::vector<Case> cases = {{"/AssetBundle/game/pack", 200, "0123456789"}, {"/missing.json", 404, ""},
+                                   {"/link.txt", 404, ""}};
+  for (const Case& c : cases) {
+    auto request = WebRequest::Post(Url(c.path), R"({"appId":"x"})", "application/json");
+    auto op = request->SendWebRequest();
+    ASSERT_TRUE(ArboTest::StepUntil(*mRuntime, [&] { return op->isDone(); }));
+    EXPECT_EQ(request->responseCode(), c.status) << c.path;
+    if (c.status == 200) {
+      EXPECT_EQ(request->text(), c.body) << c.path;
+    }
+  }
+  EXPECT_EQ(LogLines(3)[0], "POST /AssetBundle/game/pack 200 10");
+}
+
 }  // namespace

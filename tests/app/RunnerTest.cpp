@@ -13,6 +13,7 @@
 
 #include "app/RunScript.h"
 #include "app/Runner.h"
+#include "promotion/PromoteSettings.h"
 #include "content/catalogue/SummaryModel.h"
 #include "engine/core/Format.h"
 #include "engine/core/Limits.h"
@@ -375,6 +376,46 @@ TEST(RunnerTest, AppLimitsSetTheRunsBoundsAndBadOnesStopTheStart) {
     EXPECT_EQ(Engine::Limits::luaCallSeconds.load(), 2.5);
     EXPECT_EQ(Engine::Limits::imageSide.load(), 1024);
     EXPECT_EQ(Engine::Limits::catalogueBytes.load(), Engine::Limits::kCatalogueBytes);
+  }
+  fs::remove_all(dir);
+}
+
+TEST(RunnerTest, ThePromotionServersAreAppSettings) {
+  fs::path dir = TempDir();
+  ASSERT_TRUE(DemoFixture::MakeApp(ArboTest::SourceDir(), dir / "app"));
+  nlohmann::json app;
+  std::ifstream(dir / "app" / "app.json") >> app;
+  struct Case {
+    nlohmann::json promotion;
+    const char* error;  // nullptr: starts
+  };
+  const Case cases[] = {
+      {{{"promoteServer", "http://127.0.0.1:9/"}, {"reportServer", "https://r.example"}, {"signKey", "k"}}, nullptr},
+      {{{"promoteServer", ""}}, nullptr},
+      {{{"promoteServer", "ftp://x"}}, "\"promotion.promoteServer\" must start with http:// or https://"},
+      {{{"signKey", 5}}, "\"promotion.signKey\" must be text"},
+      {{{"host", "x"}}, "unknown member \"promotion.host\""},
+      {"x", "\"promotion\" must be an object"},
+  };
+  for (const Case& c : cases) {
+    app["promotion"] = c.promotion;
+    std::ofstream(dir / "app" / "app.json") << app.dump();
+    Arbo::RunOptions options;
+    options.appDir = (dir / "app").string();
+    options.dataDir = (dir / "data").string();
+    options.quiet = true;
+    Arbo::Runner runner(options);
+    std::string error;
+    EXPECT_EQ(runner.Start(error), c.error == nullptr) << c.promotion.dump();
+    if (c.error) {
+      EXPECT_NE(error.find(c.error), std::string::npos) << error;
+      EXPECT_EQ(runner.Finish(), 2);
+      continue;
+    }
+    const bool set = c.promotion.contains("reportServer");
+    EXPECT_EQ(MoreGame::PromoteSettings::PromoteUrl("/p"), set ? "http://127.0.0.1:9/p" : "");
+    EXPECT_EQ(MoreGame::PromoteSettings::ReportUrl("/v2/promo"), set ? "https://r.example/v2/promo" : "");
+    EXPECT_EQ(MoreGame::PromoteSettings::SignKey(), set ? "k" : MoreGame::PromoteSettings::SignKey());
   }
   fs::remove_all(dir);
 }

@@ -85,6 +85,9 @@ struct TestHttpServer::Impl {
   std::map<std::string, httplib::Headers> lastHeaders;
   std::map<std::string, std::vector<httplib::Headers>> allHeaders;
   std::map<std::string, uint64_t> bytesSent;
+  std::map<std::string, std::vector<std::string>> bodies;
+  std::map<std::string, std::vector<TestHttpServer::Reply>> scripts;
+  std::map<std::string, size_t> scriptCalls;
   double cutRate = 0;
   uint32_t cutSeed = 0;
   int cuts = 0;
@@ -101,6 +104,7 @@ struct TestHttpServer::Impl {
     const int n = ++counts[req.path];
     lastHeaders[req.path] = req.headers;
     allHeaders[req.path].push_back(req.headers);
+    bodies[req.path].push_back(req.body);
     auto it = rules.find(req.path);
     Rule rule = it == rules.end() ? Rule() : it->second;
     if (rule.status != 0 && rule.failTimes == 0)
@@ -254,9 +258,24 @@ struct TestHttpServer::Impl {
     });
   }
 
+  // The path's next scripted answer; false when the path has no script.
+  bool Scripted(const httplib::Request& req, httplib::Response& res) {
+    std::lock_guard<std::mutex> lock(mutex);
+    auto it = scripts.find(req.path);
+    if (it == scripts.end() || it->second.empty()) return false;
+    size_t& n = scriptCalls[req.path];
+    const TestHttpServer::Reply& reply = it->second[std::min(n, it->second.size() - 1)];
+    ++n;
+    const_cast<httplib::Request&>(req).ranges.clear();
+    res.status = reply.status;
+    res.set_content(reply.body, reply.contentType);
+    return true;
+  }
+
   // POST: the body back, or the path's Fail status; its Stall comes before the body.
   void Echo(const httplib::Request& req, httplib::Response& res) {
     Rule rule = Seen(req);
+    if (Scripted(req, res)) return;
     if (rule.status != 0) {
       res.status = rule.status;
       res.set_content("status " + Engine::Format::Int(rule.status), "text/plain");
@@ -276,6 +295,7 @@ struct TestHttpServer::Impl {
 
   void Handle(const httplib::Request& req, httplib::Response& res) {
     Rule rule = Seen(req);
+    if (Scripted(req, res)) return;
     if (rule.delayMs > 0 && !Wait(rule.delayMs, nullptr)) return;
     if (!rule.redirectTo.empty()) {
       res.status = 302;
@@ -369,6 +389,18 @@ void TestHttpServer::CutRate(double rate, uint32_t seed) {
   std::lock_guard<std::mutex> lock(mImpl->mutex);
   mImpl->cutRate = rate;
   mImpl->cutSeed = seed;
+}
+
+void TestHttpServer::Script(const std::string& path, std::vector<Reply> replies) {
+  std::lock_guard<std::mutex> lock(mImpl->mutex);
+  mImpl->scripts[path] = std::move(replies);
+  mImpl->scriptCalls[path] = 0;
+}
+
+std::vector<std::string> TestHttpServer::RequestBodies(const std::string& path) const {
+  std::lock_guard<std::mutex> lock(mImpl->mutex);
+  auto it = mImpl->bodies.find(path);
+  return it == mImpl->bodies.end() ? std::vector<std::string>() : it->second;
 }
 
 void TestHttpServer::Reset(const std::string& path) {

@@ -20,6 +20,15 @@ class TestHttpServer {
   // POST to any path answers 200 with the request body (a path's Fail status instead;
   // its Stall before the body).
   explicit TestHttpServer(std::filesystem::path root);
+
+  // A scripted answer: the n-th request of a path (any method) after Script gets
+  // replies[n], the last one repeating; a scripted path answers before files and echoes.
+  struct Reply {
+    int status = 200;
+    std::string body;
+    std::string contentType = "application/json";
+  };
+  void Script(const std::string& path, std::vector<Reply> replies);
   ~TestHttpServer();
   TestHttpServer(const TestHttpServer&) = delete;
   TestHttpServer& operator=(const TestHttpServer&) = delete;
@@ -62,6 +71,8 @@ class TestHttpServer {
   std::string LastRequestHeader(const std::string& path, const std::string& name) const;
   // That header of every request of the path, in order ("" where it was absent).
   std::vector<std::string> RequestHeaders(const std::string& path, const std::string& name) const;
+  // The raw bodies of every request of the path, in order.
+  std::vector<std::string> RequestBodies(const std::string& path) const;
   // The ETag the file at the path is served with now ("" with NoETag or no file).
   std::string ETag(const std::string& path) const;
   // Answers cut by a CutRate so far, over all paths.

@@ -1,0 +1,30 @@
+#include "engine/lua/ClassBinder.h"
+#include "promotion/C.h"
+#include "promotion/PromotionLua.h"
+
+void BindCLua(Engine::Lua::LuaEnv& env) {
+  using MoreGame::C;
+  Engine::Lua::ClassBinder<C>(env, "MoreGame.C")
+      .Constant("AD_ACTION_GET", C::AD_ACTION_GET)
+      .Constant("AD_ACTION_BUFFER", C::AD_ACTION_BUFFER)
+      .Constant("AD_ACTION_SHOW", C::AD_ACTION_SHOW)
+      .Constant("AD_ACTION_CLICK", C::AD_ACTION_CLICK)
+      .Constant("AD_ACTION_INSTALL", C::AD_ACTION_INSTALL)
+      .Constant("GAME_ACTION_LAUNCH", C::GAME_ACTION_LAUNCH)
+      .Constant("GAME_ACTION_INSTALL", C::GAME_ACTION_INSTALL)
+      .Constant("GAME_ACTION_ACTIVE", C::GAME_ACTION_ACTIVE)
+      .Constant("GAME_ACTION_SESSION_IN", C::GAME_ACTION_SESSION_IN)
+      .Constant("GAME_ACTION_SESSION_OUT", C::GAME_ACTION_SESSION_OUT)
+      .Constant("AD_SOURCE_INNER", C::AD_SOURCE_INNER)
+      .Constant("AD_SOURCE_OUTER", C::AD_SOURCE_OUTER)
+      .Constant("AD_SOURCE_MOREGAME", C::AD_SOURCE_MOREGAME)
+      .Constant("AD_SHOW_TYPE_SPLASH", C::AD_SHOW_TYPE_SPLASH)
+      .Constant("AD_SHOW_TYPE_BANNER", C::AD_SHOW_TYPE_BANNER)
+      .Constant("AD_SHOW_TYPE_INTER", C::AD_SHOW_TYPE_INTER)
+      .Constant("AD_SHOW_TYPE_VIDEO", C::AD_SHOW_TYPE_VIDEO)
+      .Constant("AD_SHOW_TYPE_FLOAT", C::AD_SHOW_TYPE_FLOAT)
+      .Constant("AD_SHOW_TYPE_MOREGAME_BUTTON_MAIN_ENTRY", C::AD_SHOW_TYPE_MOREGAME_BUTTON_MAIN_ENTRY)
+      .Constant("AD_SHOW_TYPE_MOREGAME_BUTTON_GAME_OWN", C::AD_SHOW_TYPE_MOREGAME_BUTTON_GAME_OWN)
+      .Constant("AD_SHOW_TYPE_MOREGAME_PROMOTION", C::AD_SHOW_TYPE_MOREGAME_PROMOTION)
+      .Constant("CACHE_DATA_HOURS", C::CACHE_DATA_HOURS);
+}

@@ -1,0 +1,5 @@
+#include "promotion/PromotionTypes.h"
+
+#include "promotion/PromoteManager.h"
+
+void RegisterPromotionTypes() { MoreGame::PromoteManager::StaticType(); }
