@@ -221,7 +221,8 @@ void GuiSystem::AddQuad(const Rect& local, const Vector2 uvTopLeft, const Vector
 
 void GuiSystem::DrawTexture(const Rect& rect, const std::shared_ptr<Texture>& texture, const Color& tint) {
   if (!repainting() || !texture) return;
-  AddQuad(rect, {0, 0}, {1, 1}, Color32::Of(Times(tint, color)), texture);
+  // Textures sit on the device bottom row first: v runs up.
+  AddQuad(rect, {0, 1}, {1, 0}, Color32::Of(Times(tint, color)), texture);
 }
 
 TextGenerator& GuiSystem::Slot(bool measuring) {
@@ -260,7 +261,8 @@ void GuiSystem::DrawText(const Rect& rect, const std::string& text, const GUISty
     const Rect glyph = Rect::MinMaxRect(rect.x + q.min.x, rect.y - q.max.y, rect.x + q.max.x, rect.y - q.min.y);
     const float top = origin.y + glyph.yMin(), bottom = origin.y + glyph.yMax();
     if (bottom <= clip.yMin() || top >= clip.yMax()) continue;  // most of a long text lies outside
-    AddQuad(glyph, {q.uvMin.x, q.uvMax.y}, {q.uvMax.x, q.uvMin.y}, Color32::Of(q.color),
+    // Atlas places count rows from the top; the device's v runs up from the bottom row.
+    AddQuad(glyph, {q.uvMin.x, 1 - q.uvMax.y}, {q.uvMax.x, 1 - q.uvMin.y}, Color32::Of(q.color),
             layout.atlases[q.atlas]->texture());
   }
 }
