@@ -162,4 +162,37 @@ TEST_F(GuiTest, LayoutStacksControlsDownAnAreaAndAcrossAHorizontalGroup) {
   EXPECT_EQ(d, (Rect{30 + s, 25 + 2 * s, 20, 8}));
 }
 
+TEST_F(GuiTest, ATextFieldTakesKeysOncePressedAndBackspaceDeletesAWholeCharacter) {
+  std::string text = "ab\xE4\xB8\xAD";  // the last character is three bytes
+  Client([&] { text = GUI::TextField({10, 10, 60, 20}, text); });
+  Input::InjectKeyPress(Engine::KeyCode::Backspace);
+  Step(2);
+  EXPECT_EQ(text, "ab\xE4\xB8\xAD");  // no focus yet
+  Input::InjectClick(At(20, 20));
+  Step(2);
+  Input::InjectKeyPress(Engine::KeyCode::Backspace);
+  Step(2);
+  EXPECT_EQ(text, "ab");
+  Input::InjectClick(At(150, 80));  // a press elsewhere takes the focus away
+  Step(2);
+  Input::InjectKeyPress(Engine::KeyCode::Backspace);
+  Step(2);
+  EXPECT_EQ(text, "ab");
+}
+
+TEST_F(GuiTest, AWindowsContentIsRelativeToTheWindow) {
+  Engine::Vector2 inside{-1, -1};
+  int windowId = -1;
+  Client([&] {
+    GUI::Window(7, {30, 20, 80, 60}, [&](int id) {
+      windowId = id;
+      if (GUI::Button({5, 25, 30, 20}, "in")) inside = {1, 1};
+    }, "Title");
+  });
+  Input::InjectClick(At(30 + 5 + 10, 20 + 25 + 10));
+  Step(3);
+  EXPECT_EQ(windowId, 7);
+  EXPECT_EQ(inside, (Engine::Vector2{1, 1}));
+}
+
 }  // namespace
