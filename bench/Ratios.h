@@ -52,6 +52,8 @@ inline const std::vector<Target>& Targets() {
        "BM_UiFrameCanvasInactive1000", 1.3},
       {"frame, sprites nobody reads / frame without them", "BM_FrameWith10kUpdatesAndSprites",
        "BM_FrameWith10kUpdates", 1.1},
+      {"frame, overlay and log window open / closed (5,000 lines)", "BM_FrameOverlayOpen5000Lines",
+       "BM_FrameOverlayClosed5000Lines", 2.0},
       {"queue of 2,000 / curl, a new connection per file", "BM_DownloadQueue2000Packages/iterations:3/real_time",
        "BM_CurlToolNewConnections2000Packages/iterations:3/real_time", 0},
       {"cache a 50 MiB video / curl -o (time, lim 1/0.9)", "BM_PromoteCacheVideo50MiB/iterations:3/real_time",

@@ -22,6 +22,7 @@ void RegisterLuaHostLua() {
       {"LuaExtensions", &BindLuaExtensionsLua},
       {"ArboEngineObjectExtention", &BindArboEngineObjectExtentionLua},
       {"GameManager", &BindGameManagerLua},
+      {"LaunchSceneScript", &BindLaunchSceneScriptLua},
   };
   for (const auto& b : kBinders) Engine::Lua::LuaExports::Add(b.name, b.bind);
 }

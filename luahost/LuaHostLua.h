@@ -24,3 +24,4 @@ void BindPromiseExtensionsLua(Engine::Lua::LuaEnv& env);          // CS.PromiseE
 void BindLuaExtensionsLua(Engine::Lua::LuaEnv& env);              // CS.LuaExtensions
 void BindArboEngineObjectExtentionLua(Engine::Lua::LuaEnv& env);  // CS.ArboEngineObjectExtention
 void BindGameManagerLua(Engine::Lua::LuaEnv& env);                // CS.GameManager
+void BindLaunchSceneScriptLua(Engine::Lua::LuaEnv& env);          // CS.LaunchSceneScript

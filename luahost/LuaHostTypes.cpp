@@ -3,6 +3,8 @@
 #include "luahost/ArboGameLauncher.h"
 #include "luahost/GameLaunch.h"
 #include "luahost/GameManager.h"
+#include "luahost/LaunchSceneScript.h"
+#include "luahost/LoadingSceneScript.h"
 #include "luahost/LuaBehaviour.h"
 #include "luahost/LuaBehaviourMain.h"
 #include "luahost/LuaEnvStarter.h"
@@ -23,4 +25,6 @@ void RegisterLuaHostTypes() {
   GameManager::StaticType();
   GameLaunch::StaticType();
   ArboGameLauncher::StaticType();
+  LaunchSceneScript::StaticType();
+  LoadingSceneScript::StaticType();
 }

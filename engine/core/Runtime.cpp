@@ -523,6 +523,7 @@ void Runtime::Step() {
 
   mStep = FrameStep::LateUpdate;
   RunHooks<FrameHook::LateUpdate>();
+  RunPhase(FramePhase::Gui);
 
   mStep = FrameStep::Render;
   RunPhase(FramePhase::Render);

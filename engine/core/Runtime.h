@@ -45,6 +45,7 @@ enum class FramePhase {
   FixedStep,      // FixedSteps: after fixed hooks (physics, fixed-step routines)
   AfterUpdate,    // AfterUpdate: routines waiting for a frame, seconds or a test
   Tweens,         // Tweens
+  Gui,            // LateUpdate, after the LateUpdate hooks: the immediate-mode GUI's pass
   Render,         // Render: rendering where something reads pixels, after-render work
   EndOfFrame,     // Render, after OnPostRender: routines waiting for the end of frame
   Count

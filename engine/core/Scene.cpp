@@ -33,6 +33,13 @@ AsyncOperationPtr SceneManager::LoadSceneAsync(const std::string& name, LoadScen
 
 void SceneManager::LoadScene(const std::string& name, LoadSceneMode mode) { LoadSceneAsync(name, mode); }
 
+AsyncOperationPtr SceneManager::UnloadSceneAsync(const std::string& name) {
+  auto op = std::make_shared<AsyncOperation>();
+  if (Scene* scene = GetSceneByName(name)) Runtime::Get().UnloadScene(scene);
+  op->Complete();
+  return op;
+}
+
 bool SceneManager::CanLoad(const std::string& name) {
   return static_cast<bool>(FindBuilder(Runtime::Get().mSceneSources, name));
 }

@@ -48,6 +48,9 @@ class SceneManager {
   // frame when asked after that step). An unknown name logs an error and answers null.
   static AsyncOperationPtr LoadSceneAsync(const std::string& name, LoadSceneMode mode = LoadSceneMode::Single);
   static void LoadScene(const std::string& name, LoadSceneMode mode = LoadSceneMode::Single);
+  // Destroys the loaded scene of that name and its objects at once and answers a done
+  // operation; a name no loaded scene has is done at once as well (nothing is left to unload).
+  static AsyncOperationPtr UnloadSceneAsync(const std::string& name);
   static bool CanLoad(const std::string& name);
 
   static Scene* GetActiveScene();

@@ -100,6 +100,23 @@ const std::vector<Member> kMembers = {
     {kManagers, "DestroySelf", Kind::Method},
     {kManagers, "Dispose", Kind::Method},
     {{"CoroutineManager"}, "Release", Kind::Static},
+    // The launch screen.
+    {{"LaunchSceneScript"}, "ProgressTo", Kind::Method},
+    {{"LaunchSceneScript"}, "Panel_EN", Kind::Field},
+    {{"LaunchSceneScript"}, "Panel_CN", Kind::Field},
+    {{"LaunchSceneScript"}, "ProgressBar_CN", Kind::Field},
+    {{"LaunchSceneScript"}, "ProgressBar_EN", Kind::Field},
+    {{"LaunchSceneScript"}, "Loading_CN", Kind::Field},
+    {{"LaunchSceneScript"}, "Loading_EN", Kind::Field},
+    {{"LaunchSceneScript"}, "LoadingText_CN", Kind::Field},
+    {{"LaunchSceneScript"}, "LoadingText_EN", Kind::Field},
+    {{"LaunchSceneScript"}, "HealthText", Kind::Field},
+    {{"LaunchSceneScript"}, "CopyRightText", Kind::Field},
+    {{"LaunchSceneScript"}, "ProgressBar", Kind::Field},
+    {{"LaunchSceneScript"}, "Loading", Kind::Field},
+    {{"LaunchSceneScript"}, "LoadingText", Kind::Field},
+    {{"LaunchSceneScript"}, "sourcePos", Kind::Field},
+    {{"LaunchSceneScript"}, "progressBarWidth", Kind::Field},
 };
 
 // Answers "ok" or what is wrong with member `name` of class `cls` (its instance in Objects).
@@ -172,6 +189,7 @@ class ExportedMembersTest : public HostFixture {
         AssetBundleSubGameManager = CS.AssetBundleSubGameManager.Instance,
         GameDownloaderManager = queue, GameDownloader = queue:GetDownloader('walk'),
         GameManager = CS.GameManager.Instance,
+        LaunchSceneScript = CS.Engine.GameObject('Launch'):AddComponent('LaunchSceneScript'),
       }
       Check = load(CheckText)
     )");
