@@ -18,6 +18,9 @@ void RegisterFrameworkLua() {
       {"I18N", &BindI18NLua},
       {"LocalizeUtil", &BindLocalizeUtilLua},
       {"QVSound2D", &BindQVSound2DLua},
+      {"DynamicAssetManager", &BindDynamicAssetManagerLua},
+      {"DynamicAssetData", &BindDynamicAssetDataLua},
+      {"DynamicAsset", &BindDynamicAssetLua},
   };
   for (const auto& b : kBinders) Engine::Lua::LuaExports::Add(b.name, b.bind);
 }

@@ -21,3 +21,6 @@ void BindQVAdUtilsLua(Engine::Lua::LuaEnv& env);         // CS.TAVRO.QVAdUtils
 void BindI18NLua(Engine::Lua::LuaEnv& env);              // CS.I18N, CS.WordPair
 void BindLocalizeUtilLua(Engine::Lua::LuaEnv& env);      // CS.LocalizeUtil
 void BindQVSound2DLua(Engine::Lua::LuaEnv& env);         // CS.QVSound2D, CS.QVSound2D.PlayingEffectInfo
+void BindDynamicAssetManagerLua(Engine::Lua::LuaEnv& env);  // CS.DynamicAssetManager, CS.DynamicAssetManager.TextureInfo
+void BindDynamicAssetDataLua(Engine::Lua::LuaEnv& env);     // CS.DynamicAssetData, CS.SpriteInfo, CS.TrimInfo
+void BindDynamicAssetLua(Engine::Lua::LuaEnv& env);         // CS.DynamicAsset, CS.SetTextureScript

@@ -3,6 +3,10 @@
 #include "framework/net/HttpManager.h"
 #include "framework/core/QVApplication.h"
 #include "framework/core/SettingAsset.h"
+#include "framework/dynamic/DynamicAsset.h"
+#include "framework/dynamic/DynamicAssetData.h"
+#include "framework/dynamic/DynamicAssetManager.h"
+#include "framework/dynamic/SetTextureScript.h"
 #include "framework/sound/QVSound2D.h"
 
 void RegisterFrameworkTypes() {
@@ -10,4 +14,8 @@ void RegisterFrameworkTypes() {
   SettingAsset::StaticType();
   QVSound2D::StaticType();
   TAVRO::HttpManager::StaticType();
+  DynamicAssetManager::StaticType();
+  DynamicAssetData::StaticType();
+  DynamicAsset::StaticType();
+  SetTextureScript::StaticType();
 }
