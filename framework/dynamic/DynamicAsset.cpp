@@ -12,6 +12,15 @@ namespace {
 
 constexpr int kReloadBelowWidth = 33;   // smaller pictures are asked for again every frame
 constexpr int kAppliedAboveWidth = 127;  // a material already showing a wider one is left alone
+const std::string kNoPicture = ".bytes";  // a data asset's path that names no picture
+
+// Equal paths, the common answer each frame, without a library call for short ones.
+bool SamePath(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (a[i] != b[i]) return false;
+  return true;
+}
 
 // The render layer has no skinned mesh renderer yet; once one registers under this name
 // (a Renderer), it is a target like the others.
@@ -55,6 +64,7 @@ Engine::Component* DynamicAsset::Target(Kind kind) {
   if (found) {
     slot = found;
     mTarget = found;
+    mTargetKind = kind;
   }
   return found;
 }
@@ -86,11 +96,11 @@ void DynamicAsset::GiveBack() {
 }
 
 void DynamicAsset::LoadTexture(bool forceLoad) {
-  const bool noData = !assetData || assetData->path == ".bytes";
+  const bool noData = !assetData || assetData->path == kNoPicture;
   if (noData && targetPath.empty()) return;
   const bool dataLive = IsLiveAsset(assetData);
   const bool reload = forceLoad || !IsLiveAsset(mTexture) || mTexture->width() < kReloadBelowWidth ||
-                      (dataLive && mCurrentPath != assetData->path) || (!dataLive && mCurrentPath != targetPath);
+                      (dataLive && !SamePath(mCurrentPath, assetData->path)) || (!dataLive && !SamePath(mCurrentPath, targetPath));
   if (reload) {
     const std::string& path = noData ? targetPath : assetData->path;
     if (!noData && path.empty()) {
@@ -111,6 +121,10 @@ void DynamicAsset::LoadTexture(bool forceLoad) {
 
 void DynamicAsset::Apply(bool forceLoad) {
   using namespace UiPictureTargets;
+  // A known sprite renderer comes before every kind still looked for: straight to it.
+  if (mTargetKind == Kind::SpriteRenderer)
+    if (auto* sprites = static_cast<Engine::SpriteRenderer*>(mTarget.Get()); sprites && !mKinds[static_cast<int>(Kind::Image)] && !mKinds[static_cast<int>(Kind::RawImage)])
+      return ApplyToSpriteRenderer(*sprites, forceLoad);
   if (Engine::Component* image = Target(Kind::Image)) {
     if (!(ImageSprite(*image) && isForceNoUpdate)) SetImageSprite(*image, CreateSprite(forceLoad));
     if (isAutoNativeSize && ImageSprite(*image)) SetImageNativeSize(*image);
@@ -118,10 +132,7 @@ void DynamicAsset::Apply(bool forceLoad) {
     if (!(RawImageTexture(*raw) && isForceNoUpdate)) SetRawImageTexture(*raw, mTexture);
     if (isAutoNativeSize && IsLiveAsset(mTexture)) SetRawImageNativeSize(*raw);
   } else if (auto* sprites = static_cast<Engine::SpriteRenderer*>(Target(Kind::SpriteRenderer))) {
-    if (!sprites->sprite || !isForceNoUpdate) {
-      std::shared_ptr<Engine::Sprite> sprite = CreateSprite(forceLoad);
-      if (sprites->sprite != sprite) sprites->sprite = std::move(sprite);
-    }
+    ApplyToSpriteRenderer(*sprites, forceLoad);
   } else if (auto* skeleton = static_cast<Engine::SkeletonGraphic*>(Target(Kind::SkeletonGraphic))) {
     if (!(skeleton->overrideTexture && isForceNoUpdate) && skeleton->overrideTexture != mTexture)
       skeleton->overrideTexture = mTexture;
@@ -133,6 +144,21 @@ void DynamicAsset::Apply(bool forceLoad) {
   } else if (auto* script = static_cast<SetTextureScript*>(Target(Kind::Script))) {
     if (auto material = script->GetMaterial(materialIndex); mTarget && material) material->SetTexture(nameId, mTexture);
   }
+}
+
+bool DynamicAsset::ShowsItsSprite(const Engine::SpriteRenderer& renderer, bool forceLoad) const {
+  if (forceLoad || !renderer.sprite || !assetData) return false;
+  const std::shared_ptr<SpriteInfo>* info = assetData->FindSpriteInfo(_spriteName);
+  if (!info) return false;
+  const SpriteInfo& record = **info;
+  return record.sprite == renderer.sprite && !record.isDirty && record.sprite->texture == mTexture && IsLiveAsset(mTexture);
+}
+
+void DynamicAsset::ApplyToSpriteRenderer(Engine::SpriteRenderer& renderer, bool forceLoad) {
+  if (renderer.sprite && isForceNoUpdate) return;
+  if (ShowsItsSprite(renderer, forceLoad)) return;  // what CreateSprite would answer, without a share a frame
+  std::shared_ptr<Engine::Sprite> sprite = CreateSprite(forceLoad);
+  if (renderer.sprite != sprite) renderer.sprite = std::move(sprite);
 }
 
 bool DynamicAsset::ShowsTexture(const Engine::Renderer& renderer) const {

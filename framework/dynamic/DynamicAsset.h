@@ -25,6 +25,18 @@
 
 class DynamicAsset : public Engine::Component {
   ARBO_TYPE(DynamicAsset, Engine::Component)
+
+ public:
+  // The target kinds, in the order they take the picture.
+  enum class Kind { Image, RawImage, SpriteRenderer, SkeletonGraphic, MeshRenderer, SkinnedMeshRenderer, Script, SkeletonRenderer, Count };
+
+ private:
+  // What every frame reads, first, so it shares the object's first cache lines.
+  std::shared_ptr<Engine::Texture2D> mTexture;
+  Engine::Ref<Engine::Component> mTarget;
+  Kind mTargetKind = Kind::Count;
+  std::string mCurrentPath;
+
  public:
   std::shared_ptr<DynamicAssetData> assetData;  // absent when none or its path is ".bytes"
   std::string targetPath;                       // the picture when there is no data asset
@@ -88,15 +100,15 @@ class DynamicAsset : public Engine::Component {
   void OnEnable() override;
   void OnDestroy() override;
 
-  // The target kinds, in the order they take the picture.
-  enum class Kind { Image, RawImage, SpriteRenderer, SkeletonGraphic, MeshRenderer, SkinnedMeshRenderer, Script, SkeletonRenderer, Count };
-
  private:
   // The object's component of that kind, found once; while some target is known, only
   // the skeleton kinds are still looked for.
   Engine::Component* Target(Kind kind);
   Engine::Component* Find(Kind kind) const;
   void Apply(bool forceLoad);
+  void ApplyToSpriteRenderer(Engine::SpriteRenderer& renderer, bool forceLoad);
+  // CreateSprite(forceLoad) would answer the sprite the renderer already shows.
+  bool ShowsItsSprite(const Engine::SpriteRenderer& renderer, bool forceLoad) const;
   void ApplyMesh(Engine::Renderer& renderer, bool skinned);
   void ApplyNativeSize(Engine::Component& graphic);
   // The skeleton steps for a mesh renderer that draws a skeletal animation.
@@ -104,10 +116,7 @@ class DynamicAsset : public Engine::Component {
   bool ShowsTexture(const Engine::Renderer& renderer) const;
   void GiveBack();
 
-  Engine::Ref<Engine::Component> mTarget;
   Engine::Ref<Engine::Component> mKinds[static_cast<int>(Kind::Count)];
-  std::string mCurrentPath;
   std::shared_ptr<SpriteInfo> mSpriteInfo;
-  std::shared_ptr<Engine::Texture2D> mTexture;
   std::shared_ptr<Engine::Material> mOriginalMat;
 };

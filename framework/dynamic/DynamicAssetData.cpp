@@ -14,12 +14,17 @@ bool DynamicAssetData::Contains(const std::string& name) const {
   return std::any_of(sprites.begin(), sprites.end(), [&](const auto& s) { return s && s->name == name; });
 }
 
-std::shared_ptr<SpriteInfo> DynamicAssetData::GetSpriteInfo(const std::string& name) const {
+const std::shared_ptr<SpriteInfo>* DynamicAssetData::FindSpriteInfo(const std::string& name) const {
   for (const auto& s : sprites)
-    if (s && s->name.empty()) return s;
+    if (s && s->name.empty()) return &s;
   for (const auto& s : sprites)
-    if (s && s->name == name) return s;
+    if (s && s->name == name) return &s;
   return nullptr;
+}
+
+std::shared_ptr<SpriteInfo> DynamicAssetData::GetSpriteInfo(const std::string& name) const {
+  const auto* found = FindSpriteInfo(name);
+  return found ? *found : nullptr;
 }
 
 DynamicAssetData::SpriteList DynamicAssetData::GetListOfSprites(const std::string& match) const {

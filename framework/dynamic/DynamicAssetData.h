@@ -39,6 +39,8 @@ class DynamicAssetData final : public Engine::ScriptableObject {
   // The first unnamed record when there is one (it stands for every name), else the
   // first of that name; none when neither.
   std::shared_ptr<SpriteInfo> GetSpriteInfo(const std::string& name) const;
+  // The same record without taking a share (the per-frame path).
+  const std::shared_ptr<SpriteInfo>* FindSpriteInfo(const std::string& name) const;
   // The list itself for an empty match; else the named records whose names hold
   // every space-separated word of match, ignoring ASCII case.
   SpriteList GetListOfSprites(const std::string& match) const;
