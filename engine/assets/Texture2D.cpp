@@ -35,12 +35,10 @@ void Texture2D::DeviceTookPixels() const {
   std::vector<uint8_t>().swap(mPixels);
 }
 
-namespace {
-void RefuseUnreadable(const Texture2D& texture, const char* operation) {
+void Texture2D::RefuseUnreadable(const Texture2D& texture, const char* operation) {
   Log::Error("Texture2D." + std::string(operation) + ": \"" + Log::Quote(texture.GetName()) +
              "\" is not readable (loaded without its CPU copy)");
 }
-}  // namespace
 
 void Texture2D::Reinitialize(int width, int height, TextureFormat format) {
   mWidth = width > 0 ? width : 0;

@@ -80,6 +80,8 @@ class Texture2D : public Texture {
 
  private:
   void MarkChanged(int x0, int y0, int x1, int y1);
+  // One error line for an operation that needs the pixels of a non-readable texture.
+  static void RefuseUnreadable(const Texture2D& texture, const char* operation);
   void MarkAllChanged() { MarkChanged(0, 0, mWidth, mHeight); }
 
   int mWidth = 0;

@@ -6,6 +6,7 @@
 
 #include "engine/core/Limits.h"
 #include "engine/core/Time.h"
+#include "framework/helpers/Extensions.h"
 #include "tests/framework/DynamicAssetFixture.h"
 
 namespace {
@@ -92,6 +93,12 @@ TEST_F(DynamicAssetManagerTest, EachReadabilityHasItsOwnEntryAndOnlyTheReadableK
   ClearLog();
   EXPECT_EQ(plain->GetPixel(0, 0).a, 0.0f);
   EXPECT_TRUE(LogContains("is not readable"));
+  // What needs the pixels refuses, rather than read or write past them.
+  EXPECT_FALSE(plain->ReadPixels({0, 0, 4, 4}, 0, 0));
+  EXPECT_TRUE(LogContains("Texture2D.ReadPixels: \"cat\" is not readable"));
+  EXPECT_FALSE(HollinMain::Extensions::CreateTextureFromAtlas(plain.get(), {0, 0, 8, 8}, 64, 48));
+  EXPECT_TRUE(LogContains("CreateTextureFromAtlas: the atlas is not readable"));
+  EXPECT_TRUE(HollinMain::Extensions::CreateTextureFromAtlas(readable.get(), {0, 0, 8, 8}, 64, 48));
 }
 
 TEST_F(DynamicAssetManagerTest, RemovingDropsTheSharedEntryWhateverItsCount) {
