@@ -10,6 +10,7 @@
 #include "engine/types/EngineTypes.h"
 #include "framework/FrameworkLua.h"
 #include "framework/FrameworkTypes.h"
+#include "framework/dynamic/DynamicAssetManager.h"
 #include "framework/sound/QVSound2D.h"
 #include "framework/helpers/Extensions.h"
 #include "framework/helpers/QVChannelUtils.h"
@@ -48,6 +49,10 @@ void WireApp() {
   // Sound clips load as sub-game content: its packages, the main app's, then the built-in resources.
   QVSound2D::LoadAudioClipFunc = [](const std::string& path) {
     return ResourcesManager::Load<Engine::AudioClip>(path, false);
+  };
+  // Run-time pictures are text assets of the same content: the generic load, as sub-game content.
+  DynamicAssetManager::LoadTextAssetFunc = [](const std::string& path) {
+    return ResourcesManager::Load<Engine::TextAsset>(path, false);
   };
   // The framework's press-and-release click goes through the panels' pointer relay.
   HollinMain::Extensions::InstallCommonClickSlot = [](Engine::GameObject* go, auto onDown, auto onUp) {

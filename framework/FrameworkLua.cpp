@@ -19,6 +19,9 @@ void RegisterFrameworkLua() {
       {"LocalizeUtil", &BindLocalizeUtilLua},
       {"QVSound2D", &BindQVSound2DLua},
       {"ConsoleLogWindow", &BindConsoleLogWindowLua},
+      {"DynamicAssetManager", &BindDynamicAssetManagerLua},
+      {"DynamicAssetData", &BindDynamicAssetDataLua},
+      {"DynamicAsset", &BindDynamicAssetLua},
   };
   for (const auto& b : kBinders) Engine::Lua::LuaExports::Add(b.name, b.bind);
 }

@@ -22,3 +22,6 @@ void BindI18NLua(Engine::Lua::LuaEnv& env);              // CS.I18N, CS.WordPair
 void BindLocalizeUtilLua(Engine::Lua::LuaEnv& env);      // CS.LocalizeUtil
 void BindQVSound2DLua(Engine::Lua::LuaEnv& env);         // CS.QVSound2D, CS.QVSound2D.PlayingEffectInfo
 void BindConsoleLogWindowLua(Engine::Lua::LuaEnv& env);  // CS.ConsoleLogWindow
+void BindDynamicAssetManagerLua(Engine::Lua::LuaEnv& env);  // CS.DynamicAssetManager, CS.DynamicAssetManager.TextureInfo
+void BindDynamicAssetDataLua(Engine::Lua::LuaEnv& env);     // CS.DynamicAssetData, CS.SpriteInfo, CS.TrimInfo
+void BindDynamicAssetLua(Engine::Lua::LuaEnv& env);         // CS.DynamicAsset, CS.SetTextureScript

@@ -6,6 +6,10 @@
 #include "framework/debug/ConsoleLogWindow.h"
 #include "framework/debug/Daddy.h"
 #include "framework/splash/StaticSplash.h"
+#include "framework/dynamic/DynamicAsset.h"
+#include "framework/dynamic/DynamicAssetData.h"
+#include "framework/dynamic/DynamicAssetManager.h"
+#include "framework/dynamic/SetTextureScript.h"
 #include "framework/sound/QVSound2D.h"
 
 void RegisterFrameworkTypes() {
@@ -16,4 +20,8 @@ void RegisterFrameworkTypes() {
   ArboToolBag::WhoIsYourDaddy::Daddy::StaticType();
   ConsoleLogWindow::StaticType();
   TAVRO::StaticSplash::StaticType();
+  DynamicAssetManager::StaticType();
+  DynamicAssetData::StaticType();
+  DynamicAsset::StaticType();
+  SetTextureScript::StaticType();
 }

@@ -1,5 +1,6 @@
 #include "engine/assets/Resources.h"
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
@@ -212,6 +213,13 @@ Cache& TheCache() {
   return *cache;
 }
 
+// Collectors, for the process: written at start-up (the first Lua environment) and read
+// by UnloadUnusedAssets, both on the main thread.
+std::vector<Resources::Collector>& Collectors() {
+  static auto* collectors = new std::vector<Resources::Collector>();
+  return *collectors;
+}
+
 // Files being decoded on this thread: an asset that references itself, directly
 // or not, would otherwise load forever.
 thread_local std::set<std::string> tLoading;
@@ -254,6 +262,19 @@ bool BuildSceneFile(const std::string& file, const std::string& source) {
 }
 
 }  // namespace
+
+void Resources::AddCollector(Collector collect) {
+  auto& collectors = Collectors();
+  if (collect && std::find(collectors.begin(), collectors.end(), collect) == collectors.end()) collectors.push_back(collect);
+}
+
+void Resources::UnloadUnusedAssets() {
+  for (Collector collect : Collectors()) collect();
+  Cache& cache = TheCache();
+  std::lock_guard<std::mutex> lock(cache.mutex);
+  for (auto it = cache.assets.begin(); it != cache.assets.end();)
+    it = it->second.expired() ? cache.assets.erase(it) : std::next(it);
+}
 
 bool Resources::IsSafePath(const std::string& path) {
   bool safe = !path.empty() && path.front() != '/' && path.find('\\') == std::string::npos &&

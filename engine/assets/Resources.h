@@ -56,6 +56,15 @@ class Resources {
   static bool BuildScene(const std::vector<uint8_t>& bytes, const std::string& source,
                          std::shared_ptr<AssetBundle> package = nullptr);
 
+  // Frees what nothing references any more: first every collector runs (the Lua
+  // environments' full collections, which drop the assets only scripts held), then the
+  // cache forgets the assets that are gone. Main thread.
+  static void UnloadUnusedAssets();
+  // Adds a collector that UnloadUnusedAssets runs first, for the whole process (the Lua
+  // binding adds one at its first environment); the same function once.
+  using Collector = void (*)();
+  static void AddCollector(Collector collect);
+
   // False (logged) for paths that could leave the folder: "..", absolute, backslashes.
   static bool IsSafePath(const std::string& path);
 

@@ -25,12 +25,26 @@ const TypeInfo& Texture2D::StaticType() {
   return t;
 }
 
-Texture2D::Texture2D(int width, int height, TextureFormat format) { Reinitialize(width, height, format); }
+Texture2D::Texture2D(int width, int height, TextureFormat format) {
+  ++sLive;
+  Reinitialize(width, height, format);
+}
+
+void Texture2D::DeviceTookPixels() const {
+  if (mReadable) return;
+  std::vector<uint8_t>().swap(mPixels);
+}
+
+void Texture2D::RefuseUnreadable(const Texture2D& texture, const char* operation) {
+  Log::Error("Texture2D." + std::string(operation) + ": \"" + Log::Quote(texture.GetName()) +
+             "\" is not readable (loaded without its CPU copy)");
+}
 
 void Texture2D::Reinitialize(int width, int height, TextureFormat format) {
   mWidth = width > 0 ? width : 0;
   mHeight = height > 0 ? height : 0;
   mFormat = format;
+  mReadable = true;
   mPixels.assign(static_cast<size_t>(mWidth) * static_cast<size_t>(mHeight) * static_cast<size_t>(BytesPerPixel(format)), 0);
   MarkAllChanged();
   MarkUpdated();
@@ -51,6 +65,10 @@ void Texture2D::MarkChanged(int x0, int y0, int x1, int y1) {
 }
 
 Color Texture2D::GetPixel(int x, int y) const {
+  if (!mReadable) {
+    RefuseUnreadable(*this, "GetPixel");
+    return {0, 0, 0, 0};
+  }
   if (mWidth == 0 || mHeight == 0) return {0, 0, 0, 0};
   x = std::clamp(x, 0, mWidth - 1);
   y = std::clamp(y, 0, mHeight - 1);
@@ -66,6 +84,7 @@ uint8_t ToByte(float v) { return v > 0 ? static_cast<uint8_t>(std::min(v, 1.0f) 
 }  // namespace
 
 void Texture2D::SetPixel(int x, int y, const Color& color) {
+  if (!mReadable) return RefuseUnreadable(*this, "SetPixel");
   if (x < 0 || y < 0 || x >= mWidth || y >= mHeight) return;
   const int row = mHeight - 1 - y;
   const size_t bpp = static_cast<size_t>(BytesPerPixel(mFormat));
@@ -82,6 +101,10 @@ void Texture2D::SetPixel(int x, int y, const Color& color) {
 }
 
 bool Texture2D::SetPixels(int x, int y, int width, int height, const std::vector<uint8_t>& block) {
+  if (!mReadable) {
+    RefuseUnreadable(*this, "SetPixels");
+    return false;
+  }
   if (x < 0 || y < 0 || width < 1 || height < 1 || width > mWidth - x || height > mHeight - y) return false;
   const size_t bpp = static_cast<size_t>(BytesPerPixel(mFormat));
   const size_t rowBytes = static_cast<size_t>(width) * bpp;
@@ -98,7 +121,7 @@ void Texture2D::Apply() {
   if (!mChanged.Empty()) MarkUpdated();
 }
 
-bool Texture2D::LoadImage(const std::vector<uint8_t>& data) {
+bool Texture2D::LoadImage(const std::vector<uint8_t>& data, bool markNonReadable) {
   tDecodeError.clear();
   if (data.empty() || data.size() > static_cast<size_t>(INT_MAX)) return false;
   int w = 0, h = 0, channels = 0;
@@ -118,6 +141,7 @@ bool Texture2D::LoadImage(const std::vector<uint8_t>& data) {
   mFormat = TextureFormat::RGBA8;
   const stbi_uc* p = decoded.get();
   mPixels.assign(p, p + static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
+  mReadable = !markNonReadable;
   MarkAllChanged();
   MarkUpdated();
   return true;

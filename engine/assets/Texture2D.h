@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -16,9 +17,13 @@ namespace Engine {
 class Texture2D : public Texture {
   ARBO_TYPE(Texture2D, Texture)
  public:
-  Texture2D() = default;
+  Texture2D() { ++sLive; }
   // A transparent black picture of that size (negative sizes count as 0).
   Texture2D(int width, int height, TextureFormat format = TextureFormat::RGBA8);
+  ~Texture2D() override { --sLive; }
+
+  // Texture2D objects in memory, on every thread: what a test of releases counts.
+  static int LiveCount() { return sLive.load(); }
 
   int width() const override { return mWidth; }
   int height() const override { return mHeight; }
@@ -28,8 +33,16 @@ class Texture2D : public Texture {
   std::vector<uint8_t>& pixels();
 
   // Decodes a PNG or JPEG file's bytes into this texture (RGBA8); false (texture unchanged)
-  // when they are not a picture stb_image can read.
-  bool LoadImage(const std::vector<uint8_t>& data);
+  // when they are not a picture stb_image can read. markNonReadable: the pixels stay in
+  // memory only until the device has its copy.
+  bool LoadImage(const std::vector<uint8_t>& data, bool markNonReadable = false);
+  // False once a load marked it non-readable: GetPixel answers transparent black (an error
+  // line), SetPixel and SetPixels change nothing.
+  bool isReadable() const { return mReadable; }
+  // The device took its copy: a non-readable texture lets its pixels go. Main thread.
+  void DeviceTookPixels() const;
+  // The pixels are in memory (not let go after the device took them).
+  bool HasPixels() const { return mPixels.size() == static_cast<size_t>(mWidth) * static_cast<size_t>(mHeight) * static_cast<size_t>(BytesPerPixel(mFormat)); }
   // Why the last LoadImage on this thread failed. A picture that declares a side over
   // Limits::imageSide is refused before decoding, with an error log.
   static const char* LastDecodeError();
@@ -67,13 +80,17 @@ class Texture2D : public Texture {
 
  private:
   void MarkChanged(int x0, int y0, int x1, int y1);
+  // One error line for an operation that needs the pixels of a non-readable texture.
+  static void RefuseUnreadable(const Texture2D& texture, const char* operation);
   void MarkAllChanged() { MarkChanged(0, 0, mWidth, mHeight); }
 
   int mWidth = 0;
   int mHeight = 0;
   TextureFormat mFormat = TextureFormat::RGBA8;
-  std::vector<uint8_t> mPixels;
+  mutable std::vector<uint8_t> mPixels;  // emptied by DeviceTookPixels when not readable
   mutable Region mChanged;
+  bool mReadable = true;
+  static inline std::atomic<int> sLive{0};
 };
 
 }  // namespace Engine

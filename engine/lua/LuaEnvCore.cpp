@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "engine/assets/Resources.h"
 #include "engine/core/Format.h"
 #include "engine/core/Log.h"
 #include "engine/lua/LuaClass.h"
@@ -70,6 +71,24 @@ int TypeOf(lua_State* L) {
 
 int NewRef(lua_State* L) { return luaL_ref(L, LUA_REGISTRYINDEX); }
 
+// Every environment opened, for the unload of unreferenced assets; main thread.
+std::vector<std::weak_ptr<LuaEnvCore>>& OpenCores() {
+  static auto* cores = new std::vector<std::weak_ptr<LuaEnvCore>>();
+  return *cores;
+}
+
+// Userdata that scripts dropped still hold their assets until a collection finalizes them.
+void CollectAll() {
+  auto& cores = OpenCores();
+  std::erase_if(cores, [](const std::weak_ptr<LuaEnvCore>& c) { return c.expired(); });
+  const auto copy = cores;  // a finalizer may open an environment
+  for (const auto& weak : copy) {
+    auto core = weak.lock();
+    LuaEnvCore::Entry entry(core.get());
+    if (lua_State* L = entry.State()) lua_gc(L, LUA_GCCOLLECT);
+  }
+}
+
 }  // namespace
 
 std::shared_ptr<LuaEnvCore> LuaEnvCore::Open() {
@@ -107,6 +126,8 @@ std::shared_ptr<LuaEnvCore> LuaEnvCore::Open() {
     lua_register(S, "typeof", &TypeOf);
   });
   LuaTimeLimit::Install(L);
+  OpenCores().push_back(core);
+  Resources::AddCollector(&CollectAll);
   return core;
 }
 

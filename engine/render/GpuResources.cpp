@@ -44,6 +44,8 @@ GpuId GpuResources::Upload(RenderDevice& device, const Texture2D& texture, Rende
     Sample(device, entry.id, texture, entry);
     return entry.id;
   }
+  // A non-readable picture whose pixels went once the device had them has nothing to send again.
+  if (!texture.HasPixels()) return 0;
   const int format = static_cast<int>(texture.format());
   const bool sameShape = entry.id && entry.width == texture.width() && entry.height == texture.height() && entry.format == format;
   const Texture2D::Region& changed = texture.changedRegion();
@@ -69,6 +71,7 @@ GpuId GpuResources::Upload(RenderDevice& device, const Texture2D& texture, Rende
     entry.wrap = TextureWrapMode::Clamp;
   }
   texture.ClearChangedRegion();
+  texture.DeviceTookPixels();
   entry.updateCount = texture.updateCount();
   ++stats.textureUploads;
   Sample(device, entry.id, texture, entry);

@@ -12,6 +12,11 @@ bool Texture2D::ReadPixels(const Rect& source, int destX, int destY) {
   const int x = static_cast<int>(std::lround(source.x)), y = static_cast<int>(std::lround(source.y));
   const int w = static_cast<int>(std::lround(source.width)), h = static_cast<int>(std::lround(source.height));
   if (w < 1 || h < 1 || mFormat != TextureFormat::RGBA8) return false;
+  // Its pixels may be gone (the device has them): nothing to write into.
+  if (!mReadable || !HasPixels()) {
+    RefuseUnreadable(*this, "ReadPixels");
+    return false;
+  }
   const PixelImage read = RenderSystem::Get().ReadTarget(RenderTexture::active(), {x, y, w, h});
   if (read.Empty()) return false;
   // What was read starts where the source met the target; copy what fits here.

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/assets/Texture.h"
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
 #include "engine/skeleton/AnimationState.h"
@@ -22,6 +23,8 @@ class SkeletonGraphic final : public Component {
   std::string startingAnimation;  // empty: none
   bool startingLoop = false;
   float timeScale = 1;
+  // Drawn in place of the atlas pages when set (a run-time picture); not in files.
+  std::shared_ptr<Texture> overrideTexture;
   static constexpr auto SerialisedFields() {
     using G = SkeletonGraphic;
     return std::tuple{FieldDef{"skeletonDataAsset", &G::skeletonDataAsset},

@@ -181,6 +181,11 @@ std::shared_ptr<Engine::Texture2D> Extensions::CreateTextureFromAtlas(const Engi
     Log::Error("CreateTextureFromAtlas: no atlas given");
     return nullptr;
   }
+  // A non-readable picture let its pixels go once the device had them.
+  if (!atlas->HasPixels()) {
+    Log::Error("CreateTextureFromAtlas: the atlas is not readable");
+    return nullptr;
+  }
   const long long atlasWidth = atlas->width(), atlasHeight = atlas->height();
   if (fullWidth <= 0 || fullHeight <= 0 || static_cast<long long>(fullWidth) * fullHeight > atlasWidth * atlasHeight) {
     Log::Error("CreateTextureFromAtlas: a full size of " + Int(fullWidth) + " x " + Int(fullHeight) +

@@ -14,6 +14,14 @@
 #include "engine/assets/AssetBundle.h"
 #include "engine/assets/AssetBundleManifest.h"
 #include "engine/assets/TextAsset.h"
+#include "engine/audio/AudioClip.h"
+#include "engine/render/Material.h"
+#include "engine/types/EngineTypes.h"
+#include "engine/ui/text/Font.h"
+#include "framework/FrameworkTypes.h"
+#include "framework/dynamic/DynamicAssetData.h"
+#include "tests/support/TestPictures.h"
+#include "tests/support/TestSounds.h"
 #include "framework/files/CryptUtils.h"
 #include "tests/content/ContentFixture.h"
 #include "tests/framework/ExternalTools.h"
@@ -167,6 +175,47 @@ TEST_F(ContentPackerTest, EngineLoadsTheOutput) {
   auto scenes = Engine::AssetBundle::LoadFromFile((mOut / "game001/main").string());
   ASSERT_NE(scenes, nullptr);
   EXPECT_EQ(scenes->GetAllScenePaths(), std::vector<std::string>{"Assets/Game/Game001/Scenes/Game001_Main.scene"});
+}
+
+// Each kind of asset a package holds, packed and loaded back by its path.
+struct KindCase {
+  const char* file;
+  const Engine::TypeInfo& (*type)();
+};
+
+TEST_F(ContentPackerTest, EveryKindOfAssetLoadsBackFromItsPackage) {
+  Engine::RegisterEngineTypes();
+  RegisterFrameworkTypes();
+  const std::string dir = "Assets/Game/Game001/Kinds/";
+  WriteFile(mSrc / (dir + "hat.bytes"), ArboTest::Png(40, 30));
+  WriteFile(mSrc / (dir + "click.wav"), ArboTest::ConstantBytes(1, 48000, 4800, 0.5f));
+  WriteFile(mSrc / (dir + "face.ttf"), ReadFile("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));
+  WriteFile(mSrc / (dir + "table.json"), R"({"rows": [1, 2, 3]})");
+  WriteFile(mSrc / (dir + "hat.asset"), R"({"type": "DynamicAssetData", "fields": {"path": ")" + dir +
+                                            R"(hat.bytes", "sprites": [{"name": "red"}]}})");
+  WriteFile(mSrc / (dir + "shiny.asset"), R"({"type": "Material", "fields": {"shader": "Unlit/Texture", "color": [1, 0, 0, 1]}})");
+  WriteFile(mSrc / "kinds.json", R"({"game": "game001", "packages": [{"name": "game001/kinds", "assets": ["Assets/Game/Game001/Kinds"]}]})");
+  ASSERT_TRUE(Arbo::PackContent(mSrc.string(), mOut.string(), (mSrc / "kinds.json").string()));
+  auto bundle = Engine::AssetBundle::LoadFromFile((mOut / "game001/kinds").string());
+  ASSERT_NE(bundle, nullptr);
+  const KindCase cases[] = {
+      {"hat.bytes", &Engine::TextAsset::StaticType},   {"click.wav", &Engine::AudioClip::StaticType},
+      {"face.ttf", &Engine::Font::StaticType},         {"table.json", &Engine::TextAsset::StaticType},
+      {"hat.asset", &DynamicAssetData::StaticType},    {"shiny.asset", &Engine::Material::StaticType},
+  };
+  for (const KindCase& c : cases) {
+    auto asset = bundle->LoadAsset(dir + c.file, c.type());
+    ASSERT_NE(asset, nullptr) << c.file;
+    EXPECT_TRUE(asset->GetType().IsA(c.type())) << c.file;
+  }
+  auto data = bundle->LoadAsset<DynamicAssetData>(dir + "hat.asset");
+  EXPECT_EQ(data->path, dir + "hat.bytes");
+  EXPECT_TRUE(data->Contains("red"));
+  EXPECT_EQ(bundle->LoadAsset<Engine::Material>(dir + "shiny.asset")->shaderName(), "Unlit/Texture");
+  EXPECT_EQ(bundle->LoadAsset<Engine::AudioClip>(dir + "click.wav")->frequency(), 48000);
+  Engine::Texture2D picture;
+  EXPECT_TRUE(picture.LoadImage(bundle->LoadAsset<Engine::TextAsset>(dir + "hat.bytes")->bytes()));
+  EXPECT_EQ(picture.width(), 40);
 }
 
 TEST_F(ContentPackerTest, SameInputGivesTheSameBytesAndARepackReplacesTheOutput) {

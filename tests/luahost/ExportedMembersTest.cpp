@@ -33,7 +33,8 @@ struct Member {
 const std::vector<const char*> kHosts = {"XLuaManager", "XLuaManagerMain"};
 const std::vector<const char*> kContent = {"AssetBundleManager", "AssetBundleSubGameManager"};
 const std::vector<const char*> kManagers = {"XLuaManager",       "XLuaManagerMain",           "AssetBundleManager",
-                                            "AssetBundleSubGameManager", "GameDownloaderManager", "GameManager"};
+                                            "AssetBundleSubGameManager", "GameDownloaderManager", "GameManager",
+                                            "DynamicAssetManager"};
 
 const std::vector<Member> kMembers = {
     // The Lua hosts.
@@ -117,6 +118,36 @@ const std::vector<Member> kMembers = {
     {{"LaunchSceneScript"}, "LoadingText", Kind::Field},
     {{"LaunchSceneScript"}, "sourcePos", Kind::Field},
     {{"LaunchSceneScript"}, "progressBarWidth", Kind::Field},
+    // Run-time textures.
+    {{"DynamicAssetManager"}, "Instance", Kind::StaticField},
+    {{"DynamicAssetManager"}, "transparentSprite", Kind::StaticField},
+    {{"DynamicAssetManager"}, "GetTexture", Kind::Method},
+    {{"DynamicAssetManager"}, "RemoveTexture", Kind::Method},
+    {{"DynamicAssetManager"}, "RemoveAll", Kind::Method},
+    {{"DynamicAssetManager"}, "DisposeDynamicAsset", Kind::Method},
+    {{"DynamicAssetManager"}, "LogStatusInfo", Kind::Method},
+    {{"DynamicAssetManager"}, "logDetails", Kind::Field},
+    {{"DynamicAssetManager"}, "isAutoCallArboReleaseEnabled", Kind::Field},
+    {{"DynamicAsset"}, "LoadTexture", Kind::Method},
+    {{"DynamicAsset"}, "ChangeSpineSkeleton", Kind::Method},
+    {{"DynamicAsset"}, "CreateSprite", Kind::Method},
+    {{"DynamicAsset"}, "dynamicAssetData", Kind::Field},
+    {{"DynamicAsset"}, "spriteName", Kind::Field},
+    {{"DynamicAsset"}, "targetPath", Kind::Field},
+    {{"DynamicAsset"}, "autoLoad", Kind::Field},
+    {{"DynamicAsset"}, "textureWriteEnable", Kind::Field},
+    {{"DynamicAsset"}, "materialIndex", Kind::Field},
+    {{"DynamicAsset"}, "isForceNoUpdate", Kind::Field},
+    {{"DynamicAsset"}, "isAutoNativeSize", Kind::Field},
+    {{"DynamicAsset"}, "isForPreView", Kind::Field},
+    {{"DynamicAsset"}, "nameId", Kind::Field},
+    {{"DynamicAsset"}, "currentPath", Kind::Field},
+    {{"DynamicAssetData"}, "path", Kind::Field},
+    {{"DynamicAssetData"}, "trimInfo", Kind::Field},
+    {{"DynamicAssetData"}, "GetSpriteInfo", Kind::Method},
+    {{"DynamicAssetData"}, "GetListOfSprites", Kind::Method},
+    {{"DynamicAssetData"}, "GetSprite", Kind::Method},
+    {{"DynamicAssetData"}, "Add", Kind::Method},
 };
 
 // Answers "ok" or what is wrong with member `name` of class `cls` (its instance in Objects).
@@ -190,6 +221,9 @@ class ExportedMembersTest : public HostFixture {
         GameDownloaderManager = queue, GameDownloader = queue:GetDownloader('walk'),
         GameManager = CS.GameManager.Instance,
         LaunchSceneScript = CS.Engine.GameObject('Launch'):AddComponent('LaunchSceneScript'),
+        DynamicAssetManager = CS.DynamicAssetManager.Instance,
+        DynamicAsset = CS.Engine.GameObject.Create('walk_picture'):AddComponent(typeof(CS.DynamicAsset)),
+        DynamicAssetData = CS.DynamicAssetData(),
       }
       Check = load(CheckText)
     )");

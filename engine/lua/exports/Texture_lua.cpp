@@ -36,9 +36,10 @@ void BindTextureLua(LuaEnv& env) {
       .Method("SetPixel", &Texture2D::SetPixel)
       .Method("Apply", &Texture2D::Apply)
       // A Lua string holds the file's bytes as they are.
-      .Method("LoadImage", [](Texture2D& t, const std::string& bytes) {
-        return t.LoadImage(std::vector<uint8_t>(bytes.begin(), bytes.end()));
+      .Method("LoadImage", [](Texture2D& t, const std::string& bytes, std::optional<bool> markNonReadable) {
+        return t.LoadImage(std::vector<uint8_t>(bytes.begin(), bytes.end()), markNonReadable.value_or(false));
       })
+      .Property("isReadable", &Texture2D::isReadable)
       .Method("ReadPixels", [](Texture2D& t, const Rect& source, int destX, int destY) {
         RequireRuntime();
         return t.ReadPixels(source, destX, destY);
