@@ -48,6 +48,10 @@ inline const std::vector<Target>& Targets() {
        "BM_BareGl100BlendedQuads", 1.2},
       {"frame, sprites nobody reads / frame without them", "BM_FrameWith10kUpdatesAndSprites",
        "BM_FrameWith10kUpdates", 1.1},
+      {"1280x720 capture to a texture / one read-back", "BM_CaptureScreen1280x720", "BM_ReadBack1280x720", 1.5},
+      {"capture saved as PNG / stb_image_write of it", "BM_SaveCapturePng1280x720", "BM_StbWritePng1280x720", 1.2},
+      {"10,000 nearest casts, 1,000 boxes / Bullet's own", "BM_Raycast10kAmong1000", "BM_BulletRayTest10kAmong1000",
+       1.2},
       {"queue of 2,000 / curl, a new connection per file", "BM_DownloadQueue2000Packages/iterations:3/real_time",
        "BM_CurlToolNewConnections2000Packages/iterations:3/real_time", 0},
   };

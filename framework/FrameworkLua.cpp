@@ -18,6 +18,7 @@ void RegisterFrameworkLua() {
       {"I18N", &BindI18NLua},
       {"LocalizeUtil", &BindLocalizeUtilLua},
       {"QVSound2D", &BindQVSound2DLua},
+      {"TAVRO.AnimationCurveAsset", &BindAnimationCurveAssetLua},
   };
   for (const auto& b : kBinders) Engine::Lua::LuaExports::Add(b.name, b.bind);
 }

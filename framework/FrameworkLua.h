@@ -21,3 +21,4 @@ void BindQVAdUtilsLua(Engine::Lua::LuaEnv& env);         // CS.TAVRO.QVAdUtils
 void BindI18NLua(Engine::Lua::LuaEnv& env);              // CS.I18N, CS.WordPair
 void BindLocalizeUtilLua(Engine::Lua::LuaEnv& env);      // CS.LocalizeUtil
 void BindQVSound2DLua(Engine::Lua::LuaEnv& env);         // CS.QVSound2D, CS.QVSound2D.PlayingEffectInfo
+void BindAnimationCurveAssetLua(Engine::Lua::LuaEnv& env);  // CS.TAVRO.AnimationCurveAsset

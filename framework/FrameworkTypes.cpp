@@ -3,6 +3,7 @@
 #include "framework/net/HttpManager.h"
 #include "framework/core/QVApplication.h"
 #include "framework/core/SettingAsset.h"
+#include "framework/helpers/AnimationCurveAsset.h"
 #include "framework/sound/QVSound2D.h"
 
 void RegisterFrameworkTypes() {
@@ -10,4 +11,5 @@ void RegisterFrameworkTypes() {
   SettingAsset::StaticType();
   QVSound2D::StaticType();
   TAVRO::HttpManager::StaticType();
+  TAVRO::AnimationCurveAsset::StaticType();
 }

@@ -1,0 +1,159 @@
+// QVUtils' hit tests, object search, template copies and layer masks.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "content/paths/Common.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/LayerMask.h"
+#include "engine/core/Screen.h"
+#include "engine/core/Transform.h"
+#include "engine/physics/PrimitiveColliders.h"
+#include "engine/render/Camera.h"
+#include "engine/types/EngineTypes.h"
+#include "framework/helpers/QVUtils.h"
+#include "tests/support/TestEngine.h"
+
+using Engine::GameObject;
+using Engine::RaycastHit;
+using Engine::Vector3;
+
+namespace {
+
+class QVUtilsSceneTest : public ArboTest::TestEngine {
+ protected:
+  void SetUp() override {
+    TestEngine::SetUp();
+    Engine::RegisterEngineTypes();
+    Engine::Screen::SetResolution(160, 90);
+    GameObject* eye = GameObject::Create("Eye");
+    eye->tag = "MainCamera";
+    eye->transform()->localPosition = {0, 0, -10};
+    mCamera = eye->AddComponent<Engine::Camera>();
+  }
+  GameObject* Box(const std::string& name, const Vector3& at) {
+    GameObject* go = GameObject::Create(name);
+    go->transform()->localPosition = at;
+    go->AddComponent<Engine::BoxCollider>();
+    return go;
+  }
+  Engine::Camera* mCamera = nullptr;
+  const Vector3 kCentre{80, 45, 0};
+};
+
+TEST_F(QVUtilsSceneTest, AScreenPointHitsTheNearestObjectOrAnyAlongTheRay) {
+  GameObject* front = Box("Front", {0, 0, 0});
+  GameObject* back = Box("Back", {0, 0, 5});
+  GameObject* holder = GameObject::Create("Holder");
+  Box("Part", {0, 0, 0})->SetParent(holder);
+  const struct {
+    const char* label;
+    GameObject* go;
+    bool rayCastAll;
+    bool hit;
+    float distance;  // of the hit taken; 0 for none
+  } cases[] = {
+      {"the nearest object", front, false, true, 9.5f},
+      {"an object behind an occluder", back, false, false, 9.5f},
+      {"an object behind an occluder, casting all", back, true, true, 14.5f},
+      {"the occluder, casting all", front, true, true, 9.5f},
+      {"a collider on a child does not count", holder, false, false, 9.5f},
+      {"nor casting all", holder, true, false, 0},
+      {"a missing object", nullptr, false, false, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    RaycastHit hit;
+    EXPECT_EQ(QVUtils::IsScreenPointHitGameObject(kCentre, c.go, mCamera, hit, c.rayCastAll), c.hit);
+    EXPECT_NEAR(hit.distance, c.distance, 0.05f);
+    EXPECT_EQ(QVUtils::IsScreenPointHitGameObject(kCentre, c.go, mCamera, c.rayCastAll), c.hit);
+  }
+  RaycastHit hit;
+  hit.distance = 3;
+  EXPECT_FALSE(QVUtils::IsScreenPointHitGameObject(kCentre, front, nullptr, hit));
+  EXPECT_EQ(hit.distance, 0) << "cleared before the camera is looked at";
+  EXPECT_FALSE(QVUtils::IsScreenPointHitGameObject({2, 2, 0}, front, mCamera)) << "a point beside every box";
+}
+
+TEST_F(QVUtilsSceneTest, AWorldPointIsAimedAtFromTheCamerasObject) {
+  GameObject* front = Box("Front", {0, 0, 0});
+  GameObject* side = Box("Side", {4, 0, 0});
+  RaycastHit hit;
+  EXPECT_TRUE(QVUtils::IsWorldPointHitGameObject({0, 0, 20}, front, mCamera, hit));
+  EXPECT_NEAR(hit.distance, 9.5f, 0.05f);
+  EXPECT_TRUE(QVUtils::IsWorldPointHitGameObject({4, 0, 0}, side, mCamera));
+  EXPECT_FALSE(QVUtils::IsWorldPointHitGameObject({4, 0, 0}, front, mCamera, true));
+}
+
+TEST_F(QVUtilsSceneTest, TheClosestPointCastUsesTheMaskAndTheMainCamera) {
+  Box("Front", {0, 0, 0})->layer = 8;
+  Box("Back", {0, 0, 5});
+  RaycastHit hit;
+  ASSERT_TRUE(QVUtils::ScreenPointRaycastClosestPoint(kCentre, hit, Engine::LayerMask::AllLayers));
+  EXPECT_EQ(hit.collider->gameObject()->GetName(), "Front");
+  ASSERT_TRUE(QVUtils::ScreenPointRaycastClosestPoint(kCentre, hit, 1));
+  EXPECT_EQ(hit.collider->gameObject()->GetName(), "Back");
+  EXPECT_FALSE(QVUtils::ScreenPointRaycastClosestPoint(kCentre, hit, 1, 12.0f));
+  EXPECT_FALSE(hit.collider);
+}
+
+TEST_F(QVUtilsSceneTest, CalcLayerSetsTheBitsOfKnownNamesAndSkipsOthers) {
+  Engine::LayerMask::SetLayerName(31, "Top");
+  const struct {
+    const char* label;
+    std::vector<std::string> names;
+    int mask;
+    int warnings;
+  } cases[] = {
+      {"no names", {}, 0, 0},
+      {"two built-in layers", {"Default", "UI"}, 1 | (1 << 5), 0},
+      {"a named high layer", {"Top"}, static_cast<int>(1u << 31), 0},
+      {"an unknown name sets nothing", {"Nowhere"}, 0, 1},
+      {"known and unknown", {"Water", "Nowhere", "Elsewhere"}, 1 << 4, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    ClearLog();
+    EXPECT_EQ(QVUtils::CalcLayer(c.names), c.mask);
+    EXPECT_EQ(LogCount("CalcLayer: no layer is named"), c.warnings);
+  }
+}
+
+TEST_F(QVUtilsSceneTest, TheSearchBelowAParentPrefersNearerMatches) {
+  GameObject* parent = GameObject::Create("A");
+  GameObject* first = GameObject::Create("First");
+  GameObject* deep = GameObject::Create("A");
+  GameObject* second = GameObject::Create("A");
+  first->SetParent(parent);
+  deep->SetParent(first);
+  second->SetParent(parent);
+  EXPECT_EQ(QVUtils::FindGameObjectByName(parent, "A"), second);
+  EXPECT_EQ(QVUtils::FindGameObjectByNameInAllChildren(parent, "A"), second);
+  EXPECT_EQ(QVUtils::FindGameObjectByNameInAllChildren(first, "A"), deep);
+  EXPECT_EQ(QVUtils::FindGameObjectByNameInAllChildren(deep, "A"), nullptr) << "never the parent itself";
+  EXPECT_EQ(QVUtils::FindGameObjectByNameInAllChildren(nullptr, "A"), nullptr);
+}
+
+TEST_F(QVUtilsSceneTest, TemplatesAreCopiedUnderTheirParent) {
+  WriteAppFile("Resources/Prefabs/Card.prefab", R"({"name": "Card", "position": [1, 0, 0],
+    "children": [{"name": "@title"}, {"name": "plain"}]})");
+  GameObject* parent = GameObject::Create("Panel");
+  parent->transform()->localPosition = {0, 5, 0};
+  GameObject* copy = QVUtils::InstantiatePrefab("Prefabs/Card", parent);
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(copy->GetParent(), parent);
+  EXPECT_EQ(copy->transform()->position(), Vector3(1, 5, 0));
+  GameObject* placed = QVUtils::InstantiatePrefab("Prefabs/Card", {7, 7, 7}, Engine::Quaternion(1, 0, 0, 0), parent);
+  ASSERT_NE(placed, nullptr);
+  EXPECT_EQ(placed->transform()->position(), Vector3(7, 7, 7));
+  EXPECT_EQ(QVUtils::InstantiatePrefab("Prefabs/Missing"), nullptr);
+
+  GameObject* dumped = Common::InstantiateDump("Prefabs/Card", parent);
+  ASSERT_NE(dumped, nullptr);
+  EXPECT_EQ(dumped->GetParent(), parent);
+  EXPECT_EQ(dumped->ChildCount(), 2);
+  EXPECT_EQ(Common::InstantiateDump("Prefabs/Missing", parent), nullptr);
+}
+
+}  // namespace
