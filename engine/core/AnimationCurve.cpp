@@ -103,7 +103,8 @@ void AnimationCurve::SetKeys(std::vector<Keyframe> keys) {
 int AnimationCurve::AddKey(const Keyframe& key) {
   auto at = std::lower_bound(mKeys.begin(), mKeys.end(), key, ByTime);
   if (at != mKeys.end() && at->time == key.time) return -1;
-  return static_cast<int>(mKeys.insert(at, key) - mKeys.begin());
+  const auto added = mKeys.insert(at, key);
+  return static_cast<int>(added - mKeys.begin());
 }
 
 int AnimationCurve::AddKey(float time, float value) { return AddKey(Keyframe{time, value, 0, 0}); }

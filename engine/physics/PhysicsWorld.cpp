@@ -72,7 +72,7 @@ bool Accepts(const btBroadphaseProxy* proxy, int layerMask) {
   const auto* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
   const auto* collider = static_cast<const Collider*>(object->getUserPointer());
   const GameObject* go = collider->gameObject();
-  if (!go || collider->IsDestroyRequested() || go->layer < 0 || go->layer >= LayerMask::kLayerCount) return false;
+  if (!go || collider->IsDestroyRequested() || go->IsDestroyRequested() || go->layer < 0 || go->layer >= LayerMask::kLayerCount) return false;
   return (static_cast<unsigned>(layerMask) >> go->layer) & 1u;
 }
 

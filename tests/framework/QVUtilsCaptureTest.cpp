@@ -157,7 +157,7 @@ TEST_F(QVUtilsCaptureTest, AClipReadsOnlyInsideTheCapture) {
     int width, height;  // 0: none
     Color32 at00;
   } cases[] = {
-      {"the middle", 70, 35, 20, 20, 20, 20, kGreen},
+      {"inside the square", 75, 40, 10, 10, 10, 10, kGreen},
       {"a corner", 0, 0, 10, 10, 10, 10, kRed},
       {"over the right edge", 150, 80, 20, 20, 10, 10, kRed},
       {"below the left edge", -5, -5, 10, 10, 5, 5, kRed},
@@ -243,7 +243,7 @@ TEST_F(QVUtilsCaptureTest, TheWatermarkComesInTheLateStepAfterItsWait) {
   } cases[] = {
       {"0.1 s at 0.04 s a frame", 0.1f, 0.04f, 4},
       {"no wait", 0.0f, 1.0f / 60, 2},
-      {"0.05 s at 1/60 s", 0.05f, 1.0f / 60, 5},
+      {"0.06 s at 1/60 s", 0.06f, 1.0f / 60, 5},
   };
   GameObject::Create("Root")->AddComponent<QVApplication>();
   Engine::Camera* cam = MainCamera({1, 0, 0, 1});

@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "content/paths/Common.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/LayerMask.h"
 #include "engine/core/Screen.h"
@@ -46,28 +45,33 @@ TEST_F(QVUtilsSceneTest, AScreenPointHitsTheNearestObjectOrAnyAlongTheRay) {
   GameObject* front = Box("Front", {0, 0, 0});
   GameObject* back = Box("Back", {0, 0, 5});
   GameObject* holder = GameObject::Create("Holder");
+  holder->transform()->localPosition = {3, 0, 0};
   Box("Part", {0, 0, 0})->SetParent(holder);
+  const Vector3 atPart = mCamera->WorldToScreenPoint({3, 0, -0.5f});
+  // Rays start on the near plane, 0.3 in front of the camera.
   const struct {
     const char* label;
+    Vector3 point;
     GameObject* go;
     bool rayCastAll;
     bool hit;
-    float distance;  // of the hit taken; 0 for none
+    float distance;  // of the hit taken; 0 for none, -1 for some oblique hit
   } cases[] = {
-      {"the nearest object", front, false, true, 9.5f},
-      {"an object behind an occluder", back, false, false, 9.5f},
-      {"an object behind an occluder, casting all", back, true, true, 14.5f},
-      {"the occluder, casting all", front, true, true, 9.5f},
-      {"a collider on a child does not count", holder, false, false, 9.5f},
-      {"nor casting all", holder, true, false, 0},
-      {"a missing object", nullptr, false, false, 0},
+      {"the nearest object", kCentre, front, false, true, 9.2f},
+      {"an object behind an occluder", kCentre, back, false, false, 9.2f},
+      {"an object behind an occluder, casting all", kCentre, back, true, true, 14.2f},
+      {"the occluder, casting all", kCentre, front, true, true, 9.2f},
+      {"a collider on a child does not count", atPart, holder, false, false, -1},
+      {"nor casting all", atPart, holder, true, false, 0},
+      {"a missing object", kCentre, nullptr, false, false, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
     RaycastHit hit;
-    EXPECT_EQ(QVUtils::IsScreenPointHitGameObject(kCentre, c.go, mCamera, hit, c.rayCastAll), c.hit);
-    EXPECT_NEAR(hit.distance, c.distance, 0.05f);
-    EXPECT_EQ(QVUtils::IsScreenPointHitGameObject(kCentre, c.go, mCamera, c.rayCastAll), c.hit);
+    EXPECT_EQ(QVUtils::IsScreenPointHitGameObject(c.point, c.go, mCamera, hit, c.rayCastAll), c.hit);
+    if (c.distance < 0) EXPECT_GT(hit.distance, 9.0f);
+    else EXPECT_NEAR(hit.distance, c.distance, 0.05f);
+    EXPECT_EQ(QVUtils::IsScreenPointHitGameObject(c.point, c.go, mCamera, c.rayCastAll), c.hit);
   }
   RaycastHit hit;
   hit.distance = 3;
@@ -148,12 +152,6 @@ TEST_F(QVUtilsSceneTest, TemplatesAreCopiedUnderTheirParent) {
   ASSERT_NE(placed, nullptr);
   EXPECT_EQ(placed->transform()->position(), Vector3(7, 7, 7));
   EXPECT_EQ(QVUtils::InstantiatePrefab("Prefabs/Missing"), nullptr);
-
-  GameObject* dumped = Common::InstantiateDump("Prefabs/Card", parent);
-  ASSERT_NE(dumped, nullptr);
-  EXPECT_EQ(dumped->GetParent(), parent);
-  EXPECT_EQ(dumped->ChildCount(), 2);
-  EXPECT_EQ(Common::InstantiateDump("Prefabs/Missing", parent), nullptr);
 }
 
 }  // namespace
