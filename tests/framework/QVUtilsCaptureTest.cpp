@@ -19,9 +19,11 @@
 #include "engine/render/RenderTexture.h"
 #include "engine/render/ScreenCapture.h"
 #include "engine/render/SpriteRenderer.h"
+#include "framework/FrameworkLua.h"
 #include "framework/core/QVApplication.h"
 #include "framework/helpers/QVUtils.h"
 #include "tests/framework/BridgeFixture.h"
+#include "tests/support/LuaScratch.h"
 #include "tests/support/ReferencePicture.h"
 
 namespace fs = std::filesystem;
@@ -338,6 +340,44 @@ TEST_F(QVUtilsCaptureTest, AnEmptySlotSavesNothingToTheAlbum) {
   QVUtils::SaveLastScreenshotToSystemAlbum("x");
   EXPECT_TRUE(AlbumFiles().empty());
   EXPECT_TRUE(CallsOf("android_callaction_void").empty());
+}
+
+TEST_F(QVUtilsCaptureTest, TheWatermarkTemplatesTextureIsItsDescendantNamedTexture) {
+  GameObject* tmpl = GameObject::Create("Mark");
+  GameObject* frame = GameObject::Create("Frame");
+  GameObject* texture = GameObject::Create("Texture");
+  frame->SetParent(tmpl);
+  texture->SetParent(frame);
+  auto* renderer = texture->AddComponent<Engine::SpriteRenderer>();
+  EXPECT_EQ(QVUtils::GetWatermarkTemplateTexture(tmpl, Engine::SpriteRenderer::StaticType()), renderer);
+  EXPECT_EQ(QVUtils::GetWatermarkTemplateTexture(nullptr, Engine::SpriteRenderer::StaticType()), nullptr);
+  EXPECT_FALSE(LogContains("Error Watermark Template!"));
+  EXPECT_EQ(QVUtils::GetWatermarkTemplateTexture(tmpl, Engine::Camera::StaticType()), nullptr);
+  EXPECT_TRUE(LogContains("Error Watermark Template!"));
+  EXPECT_EQ(QVUtils::GetWatermarkTemplateTexture(tmpl), nullptr) << "no image on a direct child";
+}
+
+TEST_F(QVUtilsCaptureTest, ScriptsSaveOnlyInsideTheAppsFolders) {
+  RegisterFrameworkLua();
+  ArboTest::LuaScratch lua;
+  lua.Open("test");
+  const std::string source = WritePng("photo.png", 2, 2, kGreen);
+  lua.Run("ok = CS.QVUtils.CaptureScreenFromFile('" + source + "') ~= nil");
+  EXPECT_TRUE(lua.Run("return ok").AsBool());
+  const std::string inside = (mDataDir / "files" / "copy.png").string();
+  EXPECT_TRUE(lua.Run("return CS.QVUtils.SaveLastScreenshot('" + inside + "')").AsBool());
+  EXPECT_EQ(ReadFile(inside), ReadFile(source));
+  const std::string outside = (mRoot / "outside.png").string();
+  EXPECT_FALSE(lua.Run("return CS.QVUtils.SaveLastScreenshot('" + outside + "')").AsBool());
+  EXPECT_FALSE(fs::exists(outside));
+  EXPECT_EQ(LogOf(Engine::LogLevel::Error).size(), 1u);
+  EXPECT_TRUE(lua.Run("return CS.QVUtils.SaveGifToDisk('/etc/hostname', '" + inside + "') == nil").AsBool());
+  EXPECT_TRUE(lua.Run("return CS.QVUtils.CaptureScreenFromFile('/etc/hostname') == nil").AsBool());
+  EXPECT_EQ(lua.Run("local ok, hit = CS.QVUtils.IsScreenPointHitGameObject(CS.Engine.Vector3(1, 1, 0), nil) "
+                    "return tostring(ok) .. ' ' .. tostring(hit.collider)")
+                .AsString(),
+            "false nil");
+  lua.Close();
 }
 
 }  // namespace
