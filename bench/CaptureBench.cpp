@@ -49,12 +49,13 @@ std::string OutPath(const char* name) { return (std::filesystem::temp_directory_
 
 }  // namespace
 
+// Argument 1: a transparent capture, which keeps the alpha it read.
 static void BM_CaptureScreen1280x720(benchmark::State& state) {
   Engine::Runtime rt;
   if (!Scene()) return state.SkipWithError("no GLES device");
-  for (auto _ : state) benchmark::DoNotOptimize(QVUtils::CaptureScreen());
+  for (auto _ : state) benchmark::DoNotOptimize(QVUtils::CaptureScreen(state.range(0) != 0));
 }
-BENCHMARK(BM_CaptureScreen1280x720)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CaptureScreen1280x720)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 static void BM_ReadBack1280x720(benchmark::State& state) {
   Engine::Runtime rt;
@@ -64,6 +65,21 @@ static void BM_ReadBack1280x720(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(Engine::RenderSystem::Get().ReadTarget(target, {0, 0, kWidth, kHeight}));
 }
 BENCHMARK(BM_ReadBack1280x720)->Unit(benchmark::kMillisecond);
+
+// What the capture adds to the read-back: drawing the camera into the target.
+static void BM_RenderCameraToTarget1280x720(benchmark::State& state) {
+  Engine::Runtime rt;
+  if (!Scene()) return state.SkipWithError("no GLES device");
+  QVUtils::CaptureScreen();
+  Engine::Camera* cam = Engine::Camera::main();
+  for (auto _ : state) {
+    cam->targetTexture = QVUtils::s_lastCSRender.Value();
+    cam->Render();
+    cam->targetTexture = nullptr;
+    benchmark::DoNotOptimize(Engine::RenderSystem::Get().ReadTarget(cam->targetTexture.get(), {0, 0, 1, 1}));
+  }
+}
+BENCHMARK(BM_RenderCameraToTarget1280x720)->Unit(benchmark::kMillisecond);
 
 static void BM_SaveCapturePng1280x720(benchmark::State& state) {
   Engine::Runtime rt;

@@ -1,5 +1,8 @@
 // QVUtils: the last-screenshot slot, its clip, the watermark composition and the saves.
 #include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstring>
 #include <chrono>
 #include <filesystem>
 #include <stdexcept>
@@ -14,6 +17,7 @@
 #include "engine/core/Time.h"
 #include "engine/core/TypeRegistry.h"
 #include "engine/render/Camera.h"
+#include "engine/render/RenderSystem.h"
 #include "engine/render/RenderTexture.h"
 #include "engine/render/ScreenCapture.h"
 #include "engine/storage/AtomicFile.h"
@@ -34,15 +38,28 @@ const char kNoCapture[] = "Please use CaptureScreen before call me!";
 // The bytes of the file the slot was loaded from, saved as they came.
 Engine::PerRun<std::string> s_lastCSFromFileBytes;
 
-// Copies rect of the target into the texture at (0, 0); an opaque slot drops the alpha.
+// Copies rect of the target into the texture at (0, 0), as much as fits; an opaque slot
+// drops the alpha. One pass a row (copy, then alpha while the row is in cache) keeps
+// the capture near the cost of the read-back itself.
 void ReadTarget(Texture2D& texture, RenderTexture& target, const Engine::Rect& rect, bool transparent) {
-  RenderTexture* before = RenderTexture::active();
-  RenderTexture::SetActive(&target);
-  texture.ReadPixels(rect, 0, 0);
-  RenderTexture::SetActive(before);
-  if (!transparent) {
-    std::vector<uint8_t>& pixels = texture.pixels();
-    for (size_t i = 3; i < pixels.size(); i += 4) pixels[i] = 255;
+  const Engine::PixelImage read = Engine::RenderSystem::Get().ReadTarget(
+      &target, {static_cast<int>(rect.x), static_cast<int>(rect.y), static_cast<int>(rect.width),
+                static_cast<int>(rect.height)});
+  if (read.Empty() || texture.format() != Engine::TextureFormat::RGBA8) return;
+  const int width = std::min(read.width, texture.width()), height = std::min(read.height, texture.height());
+  std::vector<uint8_t>& pixels = texture.pixels();
+  static_assert(std::endian::native == std::endian::little);  // alpha is each word's high byte
+  for (int row = 0; row < height; ++row) {  // from the bottom
+    const uint8_t* from = read.rgba.data() + static_cast<size_t>(read.height - 1 - row) * read.width * 4;
+    uint8_t* to = pixels.data() + static_cast<size_t>(texture.height() - 1 - row) * texture.width() * 4;
+    std::memcpy(to, from, static_cast<size_t>(width) * 4);
+    if (transparent) continue;
+    for (int i = 0; i < width; ++i) {
+      uint32_t word;
+      std::memcpy(&word, to + static_cast<size_t>(i) * 4, 4);
+      word |= 0xFF000000u;
+      std::memcpy(to + static_cast<size_t>(i) * 4, &word, 4);
+    }
   }
   texture.Apply();
 }
@@ -54,14 +71,16 @@ void RenderInto(Camera& camera, const std::shared_ptr<RenderTexture>& target) {
   camera.targetTexture = before;
 }
 
+// Pictures are no state a restart needs: whole files, not flushed to the disk.
 void Write(const std::string& path, std::string_view bytes) {
   std::string error;
-  if (!Engine::AtomicFile::Write(path, bytes, error)) throw std::runtime_error("cannot write " + path + ": " + error);
+  if (!Engine::AtomicFile::Write(path, bytes, error, false))
+    throw std::runtime_error("cannot write " + path + ": " + error);
 }
 
 void CopyFile(const std::string& from, const std::string& to) {
   std::string error;
-  if (!Engine::AtomicFile::Copy(from, to, error)) throw std::runtime_error("cannot copy " + from + " to " + to + ": " + error);
+  if (!Engine::AtomicFile::Copy(from, to, error, false)) throw std::runtime_error("cannot copy " + from + " to " + to + ": " + error);
 }
 
 std::string PngOf(const Texture2D& texture) {
