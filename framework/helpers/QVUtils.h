@@ -19,6 +19,7 @@
 #include "engine/core/Object.h"
 #include "engine/core/PerRun.h"
 #include "engine/physics/Physics.h"
+#include "engine/render/Bounds.h"
 #include "engine/routine/Routine.h"
 #include "framework/helpers/BetterList.h"
 #include "framework/helpers/TextEncoding.h"
@@ -175,7 +176,9 @@ namespace Engine {
 class Camera;
 class Component;
 class GameObject;
+class MeshCollider;
 class RenderTexture;
+class Shader;
 class Texture2D;
 }  // namespace Engine
 
@@ -643,6 +646,25 @@ class QVUtils {
   static Engine::GameObject* InstantiatePrefab(const std::string& path, Engine::GameObject* parent = nullptr);
   static Engine::GameObject* InstantiatePrefab(const std::string& path, const Engine::Vector3& pos,
                                                const Engine::Quaternion& rotation, Engine::GameObject* parent);
+  // The object's world position on the camera's screen (the main camera when none), z 0;
+  // (0, 0, 0) without an object or a camera.
+  static Engine::Vector3 QueryPositionInScreen(Engine::GameObject* go, Engine::Camera* camera = nullptr);
+  // Pixels between the two objects' screen positions (the main camera's).
+  static float QueryDistanceInScreen(Engine::GameObject* start, Engine::GameObject* end);
+  // Parents child under parent (top level without one) and resets its local pose;
+  // with layerFollowParent and a parent, child alone takes the parent's layer.
+  static Engine::GameObject* AddChild(Engine::GameObject* parent, Engine::GameObject* child,
+                                      bool layerFollowParent = true);
+  // The world box around the object's mesh (or its position) and its active descendants';
+  // an inactive object gives the empty box at the origin.
+  static Engine::Bounds CalcGamaObjectBoundsInWorld(Engine::GameObject* go);
+  // Every active object of the tree with a renderer takes the named layer.
+  static void SetAllRenderersLayer(Engine::GameObject* go, const std::string& layerName);
+  // Every renderer of the tree, inactive ones too, gets its own material on that shader.
+  static void SetShader(Engine::GameObject* go, const std::shared_ptr<Engine::Shader>& shader);
+  // The tree's mesh colliders merged, in target's space, into one new mesh collider on
+  // target; the old ones (and, with destroyRigidbody, their objects' bodies) are destroyed.
+  static Engine::MeshCollider* CombineMeshCollidersToTarget(Engine::GameObject* target, bool destroyRigidbody = true);
   // Bit (layer number mod 32) of each name; an unknown name is skipped with a warning.
   static int CalcLayer(const std::vector<std::string>& layers);
   // Whether the nearest hit (or, with rayCastAll, any hit) along the ray from the

@@ -13,6 +13,8 @@
 #include "engine/core/Log.h"
 #include "engine/lua/ClassBinder.h"
 #include "engine/lua/exports/EngineExports.h"
+#include "engine/physics/MeshCollider.h"
+#include "engine/render/Shader.h"
 #include "engine/render/Camera.h"
 #include "engine/storage/AppFolders.h"
 #include "framework/FrameworkLua.h"
@@ -155,6 +157,19 @@ void BindScene(ClassBinder<QVUtils>& b) {
                   RequireRuntime();
                   return QVUtils::InstantiatePrefab(path, pos, Engine::Quaternion(glm::radians(eulerAngles)), parent);
                 })
+      .Function("QueryPositionInScreen",
+                [](GameObject* go, Camera* camera) { return RequireRuntime(), QVUtils::QueryPositionInScreen(go, camera); })
+      .Function("QueryDistanceInScreen",
+                [](GameObject* a, GameObject* b) { return RequireRuntime(), QVUtils::QueryDistanceInScreen(a, b); })
+      .Function("AddChild", [](GameObject* parent, GameObject* child, std::optional<bool> layerFollowParent) {
+        return QVUtils::AddChild(parent, child, layerFollowParent.value_or(true));
+      })
+      .Function("CalcGamaObjectBoundsInWorld", &QVUtils::CalcGamaObjectBoundsInWorld)
+      .Function("SetAllRenderersLayer", &QVUtils::SetAllRenderersLayer)
+      .Function("SetShader", &QVUtils::SetShader)
+      .Function("CombineMeshCollidersToTarget", [](GameObject* target, std::optional<bool> destroyRigidbody) {
+        return RequireRuntime(), QVUtils::CombineMeshCollidersToTarget(target, destroyRigidbody.value_or(true));
+      })
       .Function("CalcLayer", &QVUtils::CalcLayer);
 }
 

@@ -1,4 +1,5 @@
 // QVUtils: ray hit tests, object search, template copies and layer masks.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -9,9 +10,17 @@
 #include "engine/core/LayerMask.h"
 #include "engine/core/Log.h"
 #include "engine/core/Transform.h"
+#include <limits>
+
 #include "engine/physics/Collider.h"
+#include "engine/physics/MeshCollider.h"
 #include "engine/physics/Physics.h"
+#include "engine/physics/Rigidbody.h"
 #include "engine/render/Camera.h"
+#include "engine/render/Material.h"
+#include "engine/render/Mesh.h"
+#include "engine/render/MeshFilter.h"
+#include "engine/render/Renderer.h"
 #include "framework/helpers/QVUtils.h"
 
 using Engine::Camera;
@@ -74,6 +83,92 @@ GameObject* QVUtils::InstantiatePrefab(const std::string& path, const Vector3& p
     copy->transform()->SetRotation(rotation);
   }
   return copy;
+}
+
+Vector3 QVUtils::QueryPositionInScreen(GameObject* go, Camera* camera) {
+  if (!camera) camera = Camera::main();
+  if (!go || !camera) return Vector3(0);
+  Vector3 p = camera->WorldToScreenPoint(go->transform()->position());
+  p.z = 0;
+  return p;
+}
+
+float QVUtils::QueryDistanceInScreen(GameObject* start, GameObject* end) {
+  return glm::length(QueryPositionInScreen(end) - QueryPositionInScreen(start));
+}
+
+GameObject* QVUtils::AddChild(GameObject* parent, GameObject* child, bool layerFollowParent) {
+  if (!child) return nullptr;
+  child->SetParent(parent);
+  Engine::Transform* t = child->transform();
+  t->localPosition = Vector3(0);
+  t->localRotation = Engine::Quaternion(1, 0, 0, 0);
+  t->localScale = Vector3(1);
+  if (layerFollowParent && parent) child->layer = parent->layer;
+  return child;
+}
+
+Engine::Bounds QVUtils::CalcGamaObjectBoundsInWorld(GameObject* go) {
+  if (!go || !go->activeInHierarchy()) return {};
+  // The mesh's box in the object's space, else the object's position as a point.
+  Engine::Bounds local;
+  if (const auto* filter = go->GetComponent<Engine::MeshFilter>(); filter && filter->sharedMesh) {
+    filter->sharedMesh->RecalculateBounds();
+    local = filter->sharedMesh->bounds();
+  }
+  Engine::Bounds box = local.Transformed(go->transform()->localToWorldMatrix());
+  for (GameObject* child : go->Children()) {
+    if (!child->activeSelf()) continue;
+    const Engine::Bounds inner = CalcGamaObjectBoundsInWorld(child);
+    box = Engine::Bounds::FromMinMax(glm::min(box.min(), inner.min()), glm::max(box.max(), inner.max()));
+  }
+  return box;
+}
+
+void QVUtils::SetAllRenderersLayer(GameObject* go, const std::string& layerName) {
+  // An object is on one of the 32 layers: a name no layer has changes nothing.
+  const int layer = Engine::LayerMask::NameToLayer(layerName);
+  if (!go || !go->activeInHierarchy() || layer < 0) return;
+  if (go->GetComponent<Engine::Renderer>()) go->layer = layer;
+  for (GameObject* child : go->Children()) SetAllRenderersLayer(child, layerName);
+}
+
+void QVUtils::SetShader(GameObject* go, const std::shared_ptr<Engine::Shader>& shader) {
+  if (!go) return;
+  if (auto* renderer = go->GetComponent<Engine::Renderer>(); renderer && renderer->sharedMaterial())
+    renderer->material()->SetShader(shader);
+  for (GameObject* child : go->Children()) SetShader(child, shader);
+}
+
+Engine::MeshCollider* QVUtils::CombineMeshCollidersToTarget(GameObject* target, bool destroyRigidbody) {
+  if (!target) return nullptr;
+  std::vector<Engine::MeshCollider*> colliders;
+  std::function<void(GameObject*)> collect = [&](GameObject* go) {
+    for (auto* c : go->GetComponents<Engine::MeshCollider>()) colliders.push_back(c);
+    for (GameObject* child : go->Children())
+      if (child->activeSelf()) collect(child);
+  };
+  collect(target);
+  const glm::mat4 toTarget = glm::inverse(target->transform()->localToWorldMatrix());
+  std::vector<Vector3> vertices;
+  std::vector<int> triangles;
+  for (Engine::MeshCollider* c : colliders) {
+    if (const std::shared_ptr<Engine::Mesh>& mesh = c->sharedMesh) {
+      const glm::mat4 m = toTarget * c->transform()->localToWorldMatrix();
+      const int base = static_cast<int>(vertices.size());
+      for (const Vector3& v : mesh->vertices()) vertices.push_back(Vector3(m * glm::vec4(v, 1)));
+      for (int index : mesh->triangles()) triangles.push_back(base + index);
+    }
+    if (destroyRigidbody)
+      if (auto* body = c->GetComponent<Engine::Rigidbody>()) Engine::Destroy(body);
+    Engine::Destroy(c);
+  }
+  auto merged = std::make_shared<Engine::Mesh>();
+  merged->SetVertices(std::move(vertices));
+  merged->SetTriangles(std::move(triangles));
+  auto* combined = target->AddComponent<Engine::MeshCollider>();
+  combined->sharedMesh = merged;
+  return combined;
 }
 
 int QVUtils::CalcLayer(const std::vector<std::string>& layers) {

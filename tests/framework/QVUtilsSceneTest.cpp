@@ -8,7 +8,10 @@
 #include "engine/core/LayerMask.h"
 #include "engine/core/Screen.h"
 #include "engine/core/Transform.h"
+#include "engine/physics/MeshCollider.h"
 #include "engine/physics/PrimitiveColliders.h"
+#include "engine/physics/Rigidbody.h"
+#include "engine/render/Mesh.h"
 #include "engine/render/Camera.h"
 #include "engine/types/EngineTypes.h"
 #include "framework/helpers/QVUtils.h"
@@ -152,6 +155,91 @@ TEST_F(QVUtilsSceneTest, TemplatesAreCopiedUnderTheirParent) {
   ASSERT_NE(placed, nullptr);
   EXPECT_EQ(placed->transform()->position(), Vector3(7, 7, 7));
   EXPECT_EQ(QVUtils::InstantiatePrefab("Prefabs/Missing"), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(QVUtilsSceneTest, ScreenPositionsAndDistancesComeFromTheCamera) {
+  GameObject* a = GameObject::Create("A");
+  GameObject* b = GameObject::Create("B");
+  b->transform()->localPosition = {0, 0, 40};
+  const Vector3 centre = QVUtils::QueryPositionInScreen(a);
+  EXPECT_NEAR(centre.x, 80, 1e-3f);
+  EXPECT_NEAR(centre.y, 45, 1e-3f);
+  EXPECT_EQ(centre.z, 0);
+  a->transform()->localPosition = {1, 0, 0};
+  GameObject* side = GameObject::Create("Side");
+  side->transform()->localPosition = {0, 0, -10};
+  side->transform()->SetLocalEulerAngles({0, 90, 0});  // looks along +x
+  auto* other = side->AddComponent<Engine::Camera>();
+  other->orthographic = true;
+  // Seen from the side camera, b (50 along its left) lies 450 pixels left of the centre.
+  EXPECT_NEAR(QVUtils::QueryPositionInScreen(b, other).x, 80 - 50 * 9, 1e-2f) << "another camera's projection";
+  EXPECT_GT(QVUtils::QueryDistanceInScreen(a, b), 0.0f);
+  EXPECT_EQ(QVUtils::QueryPositionInScreen(nullptr), Vector3(0));
+}
+
+TEST_F(QVUtilsSceneTest, AddChildResetsThePoseAndTakesTheLayer) {
+  GameObject* parent = GameObject::Create("Parent");
+  parent->layer = 5;
+  parent->transform()->localPosition = {3, 3, 3};
+  GameObject* child = GameObject::Create("Child");
+  GameObject* grandchild = GameObject::Create("Grandchild");
+  grandchild->SetParent(child);
+  child->transform()->localPosition = {1, 2, 3};
+  child->transform()->localScale = {2, 2, 2};
+  EXPECT_EQ(QVUtils::AddChild(parent, child), child);
+  EXPECT_EQ(child->GetParent(), parent);
+  EXPECT_EQ(child->transform()->position(), Vector3(3, 3, 3));
+  EXPECT_EQ(child->transform()->localScale, Vector3(1));
+  EXPECT_EQ(child->layer, 5);
+  EXPECT_EQ(grandchild->layer, 0);
+  child->transform()->localPosition = {9, 9, 9};
+  QVUtils::AddChild(nullptr, child);
+  EXPECT_EQ(child->GetParent(), nullptr);
+  EXPECT_EQ(child->transform()->localPosition, Vector3(0));
+}
+
+TEST_F(QVUtilsSceneTest, WorldBoundsCountActiveObjectsOnly) {
+  GameObject* root = GameObject::Create("Root");
+  root->transform()->localPosition = {5, 5, 5};
+  GameObject* far = GameObject::Create("Far");
+  far->SetParent(root);
+  far->transform()->localPosition = {100, 0, 0};
+  far->SetActive(false);
+  Engine::Bounds box = QVUtils::CalcGamaObjectBoundsInWorld(root);
+  EXPECT_EQ(box.center, Vector3(5, 5, 5));
+  EXPECT_EQ(box.size(), Vector3(0));
+  far->SetActive(true);
+  box = QVUtils::CalcGamaObjectBoundsInWorld(root);
+  EXPECT_EQ(box.max(), Vector3(105, 5, 5));
+  root->SetActive(false);
+  EXPECT_EQ(QVUtils::CalcGamaObjectBoundsInWorld(root).center, Vector3(0));
+}
+
+TEST_F(QVUtilsSceneTest, MeshCollidersMergeIntoOneOnTheTarget) {
+  auto triangle = std::make_shared<Engine::Mesh>();
+  triangle->SetVertices({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}});
+  triangle->SetTriangles({0, 1, 2});
+  GameObject* target = GameObject::Create("Target");
+  target->transform()->localPosition = {10, 0, 0};
+  GameObject* part = GameObject::Create("Part");
+  part->SetParent(target);
+  part->transform()->localPosition = {0, 0, 2};
+  part->AddComponent<Engine::MeshCollider>()->sharedMesh = triangle;
+  part->AddComponent<Engine::Rigidbody>();
+  target->AddComponent<Engine::MeshCollider>()->sharedMesh = triangle;
+  Engine::MeshCollider* merged = QVUtils::CombineMeshCollidersToTarget(target);
+  ASSERT_NE(merged, nullptr);
+  ASSERT_TRUE(merged->sharedMesh);
+  EXPECT_EQ(merged->sharedMesh->vertexCount(), 6);
+  EXPECT_EQ(merged->sharedMesh->vertices()[4], Vector3(1, 0, 2)) << "in the target's space";
+  Step();
+  EXPECT_EQ(target->GetComponents<Engine::MeshCollider>(), std::vector<Engine::MeshCollider*>{merged});
+  EXPECT_EQ(part->GetComponent<Engine::MeshCollider>(), nullptr);
+  EXPECT_EQ(part->GetComponent<Engine::Rigidbody>(), nullptr);
 }
 
 }  // namespace
