@@ -22,6 +22,7 @@ void RegisterFrameworkLua() {
       {"DynamicAssetManager", &BindDynamicAssetManagerLua},
       {"DynamicAssetData", &BindDynamicAssetDataLua},
       {"DynamicAsset", &BindDynamicAssetLua},
+      {"TAVRO.AnimationCurveAsset", &BindAnimationCurveAssetLua},
   };
   for (const auto& b : kBinders) Engine::Lua::LuaExports::Add(b.name, b.bind);
 }

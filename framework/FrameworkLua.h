@@ -25,3 +25,4 @@ void BindConsoleLogWindowLua(Engine::Lua::LuaEnv& env);  // CS.ConsoleLogWindow
 void BindDynamicAssetManagerLua(Engine::Lua::LuaEnv& env);  // CS.DynamicAssetManager, CS.DynamicAssetManager.TextureInfo
 void BindDynamicAssetDataLua(Engine::Lua::LuaEnv& env);     // CS.DynamicAssetData, CS.SpriteInfo, CS.TrimInfo
 void BindDynamicAssetLua(Engine::Lua::LuaEnv& env);         // CS.DynamicAsset, CS.SetTextureScript
+void BindAnimationCurveAssetLua(Engine::Lua::LuaEnv& env);  // CS.TAVRO.AnimationCurveAsset

@@ -10,6 +10,7 @@
 #include "framework/dynamic/DynamicAssetData.h"
 #include "framework/dynamic/DynamicAssetManager.h"
 #include "framework/dynamic/SetTextureScript.h"
+#include "framework/helpers/AnimationCurveAsset.h"
 #include "framework/sound/QVSound2D.h"
 
 void RegisterFrameworkTypes() {
@@ -24,4 +25,5 @@ void RegisterFrameworkTypes() {
   DynamicAssetData::StaticType();
   DynamicAsset::StaticType();
   SetTextureScript::StaticType();
+  TAVRO::AnimationCurveAsset::StaticType();
 }

@@ -64,6 +64,7 @@ const Member kMembers[] = {
     Plain<&Injection::listStrValue>("listStrValue"),
     {"atlasValue", [](const json& j, Injection& v, FieldContext& c) { v.atlasValue = ReadObject(j, c); },
      [](const Injection& v) { return WriteObject(v.atlasValue); }},
+    Plain<&Injection::aniCurve>("aniCurve"),
 };
 
 void Remap(ObjectValue::ObjectPtr& value, const std::function<Object*(Object*)>& remap) {
@@ -99,6 +100,7 @@ void FieldCopy<Injection>::Copy(const Injection& from, Injection& to, const std:
   to = from;
   Remap(to.objValue, remap);
   Remap(to.atlasValue, remap);
+  FieldCopy<std::shared_ptr<AnimationCurve>>::Copy(from.aniCurve, to.aniCurve, remap);
   for (auto& value : to.listObjValue) Remap(value, remap);
 }
 

@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/AnimationCurve.h"
 #include "engine/core/EnumNames.h"
 #include "engine/core/Math.h"
 #include "engine/core/TypeRegistry.h"
@@ -52,6 +53,7 @@ struct Injection {
   Engine::Vector3 vec3Value{0.0f};
   std::vector<std::string> listStrValue;
   ObjectValue::ObjectPtr atlasValue;
+  std::shared_ptr<Engine::AnimationCurve> aniCurve;  // none unless the file gives one
 };
 
 namespace Engine {

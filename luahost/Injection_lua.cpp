@@ -33,6 +33,7 @@ void BindInjectionLua(Engine::Lua::LuaEnv& env) {
       .Field("vec2Value", &Injection::vec2Value)
       .Field("vec3Value", &Injection::vec3Value)
       .Field("listStrValue", &Injection::listStrValue)
+      .Field("aniCurve", &Injection::aniCurve)
       .Property(
           "listObjValue",
           [](const Injection& i) {

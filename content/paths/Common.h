@@ -16,6 +16,7 @@
 
 namespace Engine {
 class AssetBundleManifest;
+class GameObject;
 class Transform;
 }  // namespace Engine
 
@@ -50,6 +51,9 @@ class Common {
   static std::string CalcAssetBundleDownloadURL(const std::string& url);
   // Names from the root down to the object, joined with "/".
   static std::string CalcTransformHierarchyPath(const Engine::Transform* trans);
+  // A copy of the built-in template under parent whose UI texts (inactive ones too)
+  // on objects named "@..." take I18N.Get of that whole name; none without a template.
+  static Engine::GameObject* InstantiateDump(const std::string& path, Engine::GameObject* parent);
 
   // ---- loaders
   static std::shared_ptr<Engine::AssetBundleManifest> LoadMainManifest(const std::string& gameName);

@@ -1,4 +1,7 @@
 #pragma once
+#include <memory>
+#include <string>
+
 #include "engine/core/Object.h"
 #include "engine/core/TypeRegistry.h"
 
@@ -25,6 +28,15 @@ class ScriptableObject : public Asset {
   // Once every field of the asset's file was read: a type whose fields must agree
   // with each other checks them here (source names the file for its log lines).
   virtual void OnFieldsRead(const std::string& /*source*/) {}
+
+  // A new data asset made at run time, its fields at their start values, named "".
+  template <class T>
+  static std::shared_ptr<T> CreateInstance() {
+    static_assert(std::is_base_of_v<ScriptableObject, T>);
+    return std::make_shared<T>();
+  }
+  // By registered name; none (logged) for a name that is no data asset type.
+  static std::shared_ptr<ScriptableObject> CreateInstance(const std::string& typeName);
 };
 
 }  // namespace Engine

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/core/Asset.h"
+#include "engine/core/Log.h"
 #include "engine/core/TypeRegistry.h"
 
 namespace Engine {
@@ -93,6 +94,19 @@ const TypeInfo& Asset::StaticType() {
 const TypeInfo& ScriptableObject::StaticType() {
   static const TypeInfo& t = TypeBuilder<ScriptableObject>("ScriptableObject").Done();
   return t;
+}
+
+std::shared_ptr<ScriptableObject> ScriptableObject::CreateInstance(const std::string& typeName) {
+  const TypeInfo* type = TypeRegistry::Find(typeName);
+  if (type && type->IsA(StaticType()) && type->create) {
+    std::unique_ptr<Object> made = type->create();
+    if (auto* asset = dynamic_cast<ScriptableObject*>(made.get())) {
+      made.release();
+      return std::shared_ptr<ScriptableObject>(asset);
+    }
+  }
+  Log::Error("ScriptableObject.CreateInstance: no data asset type \"" + Log::Quote(typeName) + "\"");
+  return nullptr;
 }
 
 }  // namespace Engine

@@ -41,12 +41,17 @@ PixelImage ScreenCapture::ScreenPixelsNow() {
 }
 
 std::string ScreenCapture::EncodePng(const PixelImage& image) {
+  if (image.Empty()) return {};
+  return EncodePng(image.width, image.height, image.rgba.data());
+}
+
+std::string ScreenCapture::EncodePng(int width, int height, const uint8_t* rgba) {
   std::string out;
-  if (image.Empty()) return out;
+  if (width <= 0 || height <= 0 || !rgba) return out;
   auto append = [](void* context, void* data, int size) {
     static_cast<std::string*>(context)->append(static_cast<const char*>(data), static_cast<size_t>(size));
   };
-  stbi_write_png_to_func(append, &out, image.width, image.height, 4, image.rgba.data(), image.width * 4);
+  stbi_write_png_to_func(append, &out, width, height, 4, rgba, width * 4);
   return out;
 }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -34,6 +35,8 @@ class ScreenCapture {
 
   // PNG bytes of the pixels (rows from the top); empty for an empty image.
   static std::string EncodePng(const PixelImage& image);
+  // The same of width x height RGBA8 pixels, rows from the top (a Texture2D's).
+  static std::string EncodePng(int width, int height, const uint8_t* rgba);
 };
 
 }  // namespace Engine

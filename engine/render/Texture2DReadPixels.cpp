@@ -1,6 +1,7 @@
 // Texture2D::ReadPixels lives here: it reads the render device, which
 // engine/assets knows nothing of.
 #include <cmath>
+#include <cstring>
 
 #include "engine/assets/Texture2D.h"
 #include "engine/render/RenderSystem.h"
@@ -19,24 +20,25 @@ bool Texture2D::ReadPixels(const Rect& source, int destX, int destY) {
   }
   const PixelImage read = RenderSystem::Get().ReadTarget(RenderTexture::active(), {x, y, w, h});
   if (read.Empty()) return false;
-  // What was read starts where the source met the target; copy what fits here.
+  // What was read starts where the source met the target; copy what fits here, a row
+  // span at a time (rows from the top on both sides).
   const int offsetX = std::max(0, -x), offsetY = std::max(0, -y);
-  bool any = false;
-  for (int row = 0; row < read.height; ++row) {
-    for (int col = 0; col < read.width; ++col) {
-      const int tx = destX + offsetX + col, ty = destY + offsetY + row;
-      if (tx < 0 || ty < 0 || tx >= mWidth || ty >= mHeight) continue;
-      const Color32 c = read.At(col, row);
-      uint8_t* p = mPixels.data() + (static_cast<size_t>(mHeight - 1 - ty) * static_cast<size_t>(mWidth) + static_cast<size_t>(tx)) * 4;
-      p[0] = c.r;
-      p[1] = c.g;
-      p[2] = c.b;
-      p[3] = c.a;
-      MarkChanged(tx, mHeight - 1 - ty, tx + 1, mHeight - ty);
-      any = true;
-    }
+  const int left = destX + offsetX, bottom = destY + offsetY;
+  const int x0 = std::max(left, 0), x1 = std::min(left + read.width, mWidth);
+  const int y0 = std::max(bottom, 0), y1 = std::min(bottom + read.height, mHeight);
+  if (x1 <= x0 || y1 <= y0) return false;
+  const size_t span = static_cast<size_t>(x1 - x0) * 4;
+  for (int ty = y0; ty < y1; ++ty) {
+    const int row = ty - bottom;  // from the bottom of what was read
+    const uint8_t* from = read.rgba.data() +
+                          (static_cast<size_t>(read.height - 1 - row) * static_cast<size_t>(read.width) +
+                           static_cast<size_t>(x0 - left)) * 4;
+    uint8_t* to = mPixels.data() + (static_cast<size_t>(mHeight - 1 - ty) * static_cast<size_t>(mWidth) +
+                                    static_cast<size_t>(x0)) * 4;
+    std::memcpy(to, from, span);
   }
-  return any;
+  MarkChanged(x0, mHeight - y1, x1, mHeight - y0);
+  return true;
 }
 
 }  // namespace Engine

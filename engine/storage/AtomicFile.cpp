@@ -67,7 +67,7 @@ bool Replace(const std::string& path, const std::function<bool(int fd, std::stri
 
 namespace Engine {
 
-bool AtomicFile::Write(const std::string& path, std::string_view bytes, std::string& error) {
+bool AtomicFile::Write(const std::string& path, std::string_view bytes, std::string& error, bool flush) {
   return Replace(
       path,
       [&](int fd, std::string& err) {
@@ -75,7 +75,7 @@ bool AtomicFile::Write(const std::string& path, std::string_view bytes, std::str
         err = ErrnoText("cannot write " + path);
         return false;
       },
-      error);
+      error, flush);
 }
 
 bool AtomicFile::Copy(const std::string& from, const std::string& path, std::string& error, bool flush) {

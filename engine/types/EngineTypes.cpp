@@ -4,6 +4,9 @@
 #include "engine/audio/AudioListener.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/core/Transform.h"
+#include "engine/physics/MeshCollider.h"
+#include "engine/physics/PrimitiveColliders.h"
+#include "engine/physics/Rigidbody.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Material.h"
 #include "engine/render/MeshFilter.h"
@@ -30,6 +33,11 @@ void RegisterEngineTypes() {
   Material::StaticType();
   Sprite::StaticType();
   RenderTexture::StaticType();
+  BoxCollider::StaticType();
+  SphereCollider::StaticType();
+  CapsuleCollider::StaticType();
+  MeshCollider::StaticType();
+  Rigidbody::StaticType();
   RectTransform::StaticType();
   SkeletonGraphic::StaticType();
   SkeletonDataAsset::StaticType();

@@ -242,10 +242,6 @@ void QVUtils::Start() {
 
 void QVUtils::LateUpdate() { LateUpdateAppendWatermark(); }
 
-void QVUtils::LateUpdateAppendWatermark() {
-  if (LateUpdateAppendWatermarkSlot) LateUpdateAppendWatermarkSlot();
-}
-
 void QVUtils::SetTavroNativeAndroidVersion(int version) {
   if (CallAction_Retstr(_ACTION_RETSTR_TAVRO_ANDROID_NATIVE_VERSION, Engine::Format::Int(version)) ==
       ACTION_RESULT_YES)

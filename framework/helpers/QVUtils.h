@@ -16,7 +16,10 @@
 #include "engine/core/Event.h"
 #include "engine/core/Math.h"
 #include "engine/core/MessageArg.h"
+#include "engine/core/Object.h"
 #include "engine/core/PerRun.h"
+#include "engine/physics/Physics.h"
+#include "engine/render/Bounds.h"
 #include "engine/routine/Routine.h"
 #include "framework/helpers/BetterList.h"
 #include "framework/helpers/TextEncoding.h"
@@ -168,6 +171,16 @@
   X(ACTION_VOID_TO_MINIGAME, 3003) \
   X(_ACTION_VOID_SHOW_HUAWEI_SIGNIN_BUTTON, 115) \
   X(_ACTION_VOID_HIDE_HUAWEI_SIGNIN_BUTTON, 116)
+
+namespace Engine {
+class Camera;
+class Component;
+class GameObject;
+class MeshCollider;
+class RenderTexture;
+class Shader;
+class Texture2D;
+}  // namespace Engine
 
 class QVUtils {
  public:
@@ -518,6 +531,8 @@ class QVUtils {
   };
   // Test seam: begins the fetch behind URL reads; while empty, the engine's web request serves.
   static inline Engine::PerRun<std::function<std::shared_ptr<WebFetch>(const std::string& url)>> WebFetchForTests;
+  // The fetch behind URL reads (the test seam's when set); none, logged, without a runtime.
+  static std::shared_ptr<WebFetch> StartWebFetch(const std::string& url);
   // How long the blocking URL read waits, in seconds of real time.
   static inline Engine::PerRun<double> UrlReadTimeoutSeconds{10.0};
 
@@ -567,6 +582,108 @@ class QVUtils {
   static AnsiHandle CreateAnsi(const std::optional<std::string>& str);
   static void ReleaseAnsi(AnsiHandle handle);
   static std::optional<std::string> AnsiToStr(AnsiHandle handle);
+
+  // ---- screen capture, watermark and album (QVUtilsCapture.cpp)
+  using EventAppendWatermarkOver = std::function<void(std::shared_ptr<Engine::Texture2D> texture)>;
+  // The pending watermark composition.
+  struct AppendWatermarkInfo {
+    bool NeedAppendWatermark = false;
+    float WaitTime = 1;
+    Engine::Ref<Engine::GameObject> CurWatermarkTemp;
+    float UICameraDepth = 0;
+    EventAppendWatermarkOver OnAppendWatermarkOver;
+  };
+  // The one last-screenshot slot. The target and the texture follow the screen's
+  // size: a capture after a change makes both anew.
+  static inline Engine::PerRun<std::shared_ptr<Engine::RenderTexture>> s_lastCSRender;
+  static inline Engine::PerRun<std::shared_ptr<Engine::Texture2D>> s_lastCSTexture;
+  static inline Engine::PerRun<std::optional<std::string>> s_lastCSFromFileName;
+  // Whether the slot's texture keeps the capture's alpha (else it is opaque).
+  static inline Engine::PerRun<bool> s_lastCSTransparent{false};
+  static inline Engine::PerRun<AppendWatermarkInfo> s_watermarkInfo;
+  // How long a file capture waits for its picture, in seconds of real time.
+  static inline Engine::PerRun<double> CaptureFromFileTimeoutSeconds{3.0};
+
+  // With the main camera; none (info log) without one.
+  static std::shared_ptr<Engine::Texture2D> CaptureScreen(bool isTransparent = false, int cullingMask = -1);
+  static std::shared_ptr<Engine::Texture2D> CaptureScreen(Engine::Camera* camera, bool isTransparent = false,
+                                                          int cullingMask = -1);
+  // None when the picture does not come within the time-out or does not decode.
+  static std::shared_ptr<Engine::Texture2D> CaptureScreenFromFile(const std::string& fullPath);
+  // The part of the rectangle inside the capture (pixels from its bottom-left); none
+  // (error log) without a camera capture or when nothing of it is inside.
+  static std::shared_ptr<Engine::Texture2D> ClipCaptureScreenTexture(int x, int y, int w, int h,
+                                                                     bool isTransparent = false);
+  static std::shared_ptr<Engine::Texture2D> GetLastScreenshotTexture2D();
+  static void ReleaseLastScreenshot();
+  // Write failures throw std::runtime_error.
+  static bool SaveLastScreenshot(const std::string& toFileNameFullPath, bool isTransparent = false);
+  static std::optional<std::string> SaveLastScreenshot(bool isTransparent = false);
+  static std::string SaveTextureToTemporaryFolderPath(const Engine::Texture2D& texture);
+  static std::string SaveTextureToDisk(const Engine::Texture2D& texture, const std::string& fileNameFullPath);
+  static std::string SaveGifToTemporaryFolderPath(const std::string& path);
+  static std::string SaveGifToDisk(const std::string& path, const std::string& fileNameFullPath);
+  // Into the plug-in's album folder, under the time of day; a name already taken
+  // gets "_1", "_2", ... so an earlier picture is never replaced.
+  static void SaveTextureToSystemAlbum(const Engine::Texture2D& texture, const std::string& folderName = "");
+  static void SaveGifToSystemAlbum(const std::string& path);
+  static void SaveLastScreenshotToSystemAlbum(const std::string& folderName = "");
+  static void AppendWatermarkTemplate(Engine::GameObject* watermarkTemplate, EventAppendWatermarkOver callback,
+                                      float waitTime = 0.1f, float cameraDepth = -10);
+  // The first direct child carrying an image or a raw image, or none.
+  static Engine::GameObject* GetWatermarkTemplateTexture(Engine::GameObject* watermarkTemplate);
+  // The component of that type on the template's descendant "Texture"; none, with
+  // the error "Error Watermark Template!" when the template has no such thing.
+  static Engine::Component* GetWatermarkTemplateTexture(Engine::GameObject* watermarkTemplate,
+                                                        const Engine::TypeInfo& type);
+
+  // ---- hit tests and scene-object helpers (QVUtilsScene.cpp)
+  // The first direct child of that exact name; none for a missing parent.
+  static Engine::GameObject* FindGameObjectByName(Engine::GameObject* parent, const std::string& name);
+  // Below parent, never parent itself: direct children first, then each child's tree in order.
+  static Engine::GameObject* FindGameObjectByNameInAllChildren(Engine::GameObject* parent, const std::string& name);
+  // A copy of the built-in template at path; none when the path names no template.
+  static Engine::GameObject* InstantiatePrefab(const std::string& path, Engine::GameObject* parent = nullptr);
+  static Engine::GameObject* InstantiatePrefab(const std::string& path, const Engine::Vector3& pos,
+                                               const Engine::Quaternion& rotation, Engine::GameObject* parent);
+  // The object's world position on the camera's screen (the main camera when none), z 0;
+  // (0, 0, 0) without an object or a camera.
+  static Engine::Vector3 QueryPositionInScreen(Engine::GameObject* go, Engine::Camera* camera = nullptr);
+  // Pixels between the two objects' screen positions (the main camera's).
+  static float QueryDistanceInScreen(Engine::GameObject* start, Engine::GameObject* end);
+  // Parents child under parent (top level without one) and resets its local pose;
+  // with layerFollowParent and a parent, child alone takes the parent's layer.
+  static Engine::GameObject* AddChild(Engine::GameObject* parent, Engine::GameObject* child,
+                                      bool layerFollowParent = true);
+  // The world box around the object's mesh (or its position) and its active descendants';
+  // an inactive object gives the empty box at the origin.
+  static Engine::Bounds CalcGamaObjectBoundsInWorld(Engine::GameObject* go);
+  // Every active object of the tree with a renderer takes the named layer.
+  static void SetAllRenderersLayer(Engine::GameObject* go, const std::string& layerName);
+  // Every renderer of the tree, inactive ones too, gets its own material on that shader.
+  static void SetShader(Engine::GameObject* go, const std::shared_ptr<Engine::Shader>& shader);
+  // The tree's mesh colliders merged, in target's space, into one new mesh collider on
+  // target; the old ones (and, with destroyRigidbody, their objects' bodies) are destroyed.
+  static Engine::MeshCollider* CombineMeshCollidersToTarget(Engine::GameObject* target, bool destroyRigidbody = true);
+  // Bit (layer number mod 32) of each name; an unknown name is skipped with a warning.
+  static int CalcLayer(const std::vector<std::string>& layers);
+  // Whether the nearest hit (or, with rayCastAll, any hit) along the ray from the
+  // camera through the screen point is a collider of go itself; hitInfo is cleared
+  // first and holds the hit taken. False for a missing camera or object.
+  static bool IsScreenPointHitGameObject(const Engine::Vector3& screenPt, Engine::GameObject* go,
+                                         Engine::Camera* camera, Engine::RaycastHit& hitInfo, bool rayCastAll = false);
+  static bool IsScreenPointHitGameObject(const Engine::Vector3& screenPt, Engine::GameObject* go,
+                                         Engine::Camera* camera, bool rayCastAll = false);
+  // The same along the ray from the camera's object towards the world point.
+  static bool IsWorldPointHitGameObject(const Engine::Vector3& worldPoint, Engine::GameObject* go,
+                                        Engine::Camera* camera, Engine::RaycastHit& hitInfo, bool rayCastAll = false);
+  static bool IsWorldPointHitGameObject(const Engine::Vector3& worldPoint, Engine::GameObject* go,
+                                        Engine::Camera* camera, bool rayCastAll = false);
+  // The nearest hit within distance on the mask's layers, from the camera (the main
+  // one when none) through the screen point.
+  static bool ScreenPointRaycastClosestPoint(const Engine::Vector3& screenPt, Engine::RaycastHit& hitInfo,
+                                             int layerMask, float distance = Engine::Physics::kInfinity,
+                                             Engine::Camera* camera = nullptr);
 
  private:
   // Runs the effect of a reply; false when the reply is left for the late handler.

@@ -268,6 +268,8 @@ AnsiTable& Ansi() {
 
 }  // namespace
 
+std::shared_ptr<QVUtils::WebFetch> QVUtils::StartWebFetch(const std::string& url) { return StartFetch(url); }
+
 // ---------------------------------------------------------------- folders and names
 
 std::string QVUtils::GetWritableFolderPath(const std::string& folder) {

@@ -458,6 +458,9 @@ void BindLinks(ClassBinder<QVUtils>& b) {
 
 }  // namespace
 
+// Screen capture, album, hit tests and scene helpers (QVUtilsCapture_lua.cpp).
+void BindQVUtilsCaptureLua(ClassBinder<QVUtils>& b);
+
 void BindQVUtilsLua(Engine::Lua::LuaEnv& env) {
   BindFileList(env);
   ClassBinder<QVUtils> b(env, "QVUtils");
@@ -470,4 +473,5 @@ void BindQVUtilsLua(Engine::Lua::LuaEnv& env) {
   BindFiles(b);
   BindAds(b);
   BindLinks(b);
+  BindQVUtilsCaptureLua(b);
 }

@@ -8,7 +8,7 @@ void OpenEngineExports(LuaEnv& env) {
       &BindVector2Lua, &BindVector3Lua, &BindVector4Lua, &BindBoundsLua,
       &BindTextureLua, &BindShaderLua, &BindMaterialLua, &BindMeshLua, &BindSpriteLua,
       &BindRendererLua, &BindSpriteRendererLua, &BindMeshFilterLua, &BindScreenCaptureLua,
-      &BindCameraLua,  &BindRectTransformLua, &BindUiLua,
+      &BindCameraLua,  &BindPhysicsLua, &BindAnimationCurveLua, &BindRectTransformLua, &BindUiLua,
       &BindDebugLua,   &BindTimeLua,       &BindApplicationLua,
       &BindTextAssetLua, &BindGameObjectTemplateLua, &BindAsyncOperationLua, &BindLoadSceneModeLua,
       &BindLuaEnvLua,  &BindAssetBundleLua, &BindAssetBundleManifestLua, &BindWebRequestLua,

@@ -29,6 +29,8 @@ void BindSpriteRendererLua(LuaEnv& env); // CS.Engine.SpriteRenderer, CS.Engine.
 void BindMeshFilterLua(LuaEnv& env);     // CS.Engine.MeshFilter
 void BindScreenCaptureLua(LuaEnv& env);  // CS.Engine.ScreenCapture
 void BindCameraLua(LuaEnv& env);         // CS.Engine.Camera, CS.Engine.CameraClearFlags
+void BindAnimationCurveLua(LuaEnv& env); // CS.Engine.AnimationCurve, Keyframe, WrapMode, ScriptableObject
+void BindPhysicsLua(LuaEnv& env);        // CS.Engine.Physics, RaycastHit, LayerMask, the colliders, Rigidbody
 void BindRectTransformLua(LuaEnv& env);  // CS.Engine.RectTransform
 void BindVector2Lua(LuaEnv& env);      // CS.Engine.Vector2
 void BindVector3Lua(LuaEnv& env);      // CS.Engine.Vector3
