@@ -168,7 +168,8 @@ shot() {
 run first "${SHOT_FLAGS[@]}"
 expect first "Demo: the PlayButton was tapped: its handler ran"
 if [ -n "$SHOTS" ]; then
-  shot first-scene.png
+  # The picture (the sun's middle) and the full-size button's right end.
+  shot first-scene.png "640,530=255,204,51" "790,170=255,153,51"
   # The button (320 x 110 at 640, 170) shrunk to 0.8 leaves 150 px right of its centre clear.
   shot first-scene-pressed.png "790,170=$CLEAR"
   [ "$(head -c 4 "$SHOTS/mix.wav" 2>/dev/null)" = RIFF ] || { echo "demo: no mix in $SHOTS/mix.wav" >&2; exit 1; }

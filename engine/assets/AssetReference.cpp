@@ -1,5 +1,8 @@
 #include "engine/assets/AssetReference.h"
 
+#include <map>
+#include <utility>
+
 #include "engine/assets/AssetBundle.h"
 #include "engine/assets/Resources.h"
 
@@ -20,8 +23,34 @@ std::shared_ptr<Object> AssetReference::FromPackage(AssetBundle& bundle, const s
   return nullptr;
 }
 
+namespace {
+
+struct Converter {
+  const TypeInfo* from;
+  AssetReference::Conversion convert;
+};
+std::map<const TypeInfo*, Converter>& Conversions() {
+  static std::map<const TypeInfo*, Converter> conversions;
+  return conversions;
+}
+
+}  // namespace
+
+void AssetReference::AddConversion(const TypeInfo& to, const TypeInfo& from, Conversion convert) {
+  Conversions()[&to] = Converter{&from, std::move(convert)};
+}
+
 std::shared_ptr<Object> AssetReference::Resolve(const std::string& path, const TypeInfo& type,
                                                 const std::shared_ptr<AssetBundle>& package) {
+  if (auto asset = ResolveExactly(path, type, package)) return asset;
+  auto it = Conversions().find(&type);
+  if (it == Conversions().end()) return nullptr;
+  auto source = ResolveExactly(path, *it->second.from, package);
+  return source ? it->second.convert(source) : nullptr;
+}
+
+std::shared_ptr<Object> AssetReference::ResolveExactly(const std::string& path, const TypeInfo& type,
+                                                       const std::shared_ptr<AssetBundle>& package) {
   if (package) {
     if (auto asset = FromPackage(*package, path, type)) return asset;
     // Packages it depends on are loaded before it; any loaded package may hold them.

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -24,6 +25,15 @@ class AssetReference {
   // built-in extensions tried in their order), any case; never by file name alone.
   // None once the package is unloaded.
   static std::shared_ptr<Object> FromPackage(AssetBundle& bundle, const std::string& path, const TypeInfo& type);
+
+  // Lets a reference that wants `to` take an asset of type `from` (a picture file
+  // where a sprite is asked); `convert` makes the one of the other. One per `to`.
+  using Conversion = std::function<std::shared_ptr<Object>(const std::shared_ptr<Object>&)>;
+  static void AddConversion(const TypeInfo& to, const TypeInfo& from, Conversion convert);
+
+ private:
+  static std::shared_ptr<Object> ResolveExactly(const std::string& path, const TypeInfo& type,
+                                                const std::shared_ptr<AssetBundle>& package);
 };
 
 }  // namespace Engine

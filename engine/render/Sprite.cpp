@@ -1,11 +1,19 @@
 #include "engine/render/Sprite.h"
 
+#include "engine/assets/AssetReference.h"
 #include "engine/core/MathFields.h"
 
 namespace Engine {
 
 const TypeInfo& Sprite::StaticType() {
-  static const TypeInfo& t = TypeBuilder<Sprite>("Sprite").Done();
+  static const TypeInfo& t = [&]() -> const TypeInfo& {
+    const TypeInfo& type = TypeBuilder<Sprite>("Sprite").Done();
+    // A picture file where a template asks for a sprite stands for all of itself.
+    AssetReference::AddConversion(type, Texture2D::StaticType(), [](const std::shared_ptr<Object>& picture) {
+      return Create(std::dynamic_pointer_cast<Texture2D>(picture), Rect{});
+    });
+    return type;
+  }();
   return t;
 }
 

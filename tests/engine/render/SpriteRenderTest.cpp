@@ -6,6 +6,7 @@
 #include "engine/render/SpriteRenderer.h"
 #include "engine/types/EngineTypes.h"
 #include "tests/engine/render/RenderFixture.h"
+#include "tests/support/TestPictures.h"
 
 namespace {
 
@@ -186,6 +187,28 @@ TEST_F(SpriteRenderTest, TemplatesNameSpritesMaterialsAndLayers) {
   EXPECT_EQ(m.queue(), 3100);
   EXPECT_TRUE(m.IsKeywordEnabled("A"));
   EXPECT_TRUE(LogOf(Engine::LogLevel::Error).empty());
+}
+
+// A picture file named where a sprite is asked stands for a sprite of all of it;
+// anything else there is still no sprite.
+TEST_F(SpriteRenderTest, APictureFileServesAsAWholeTextureSprite) {
+  Engine::RegisterEngineTypes();
+  WriteAppFile("Resources/Pictures/sun.png", ArboTest::Png(6, 4));
+  WriteAppFile("Resources/Texts/note.txt", "not a picture");
+  auto tmpl = Engine::GameObjectTemplate::Parse("Sun", R"({"name": "Sun", "components": [
+      {"type": "SpriteRenderer", "fields": {"sprite": {"asset": "Pictures/sun"}}},
+      {"type": "SpriteRenderer", "fields": {"sprite": {"asset": "Texts/note"}}}]})",
+                                                "sun.prefab");
+  ASSERT_NE(tmpl, nullptr);
+  auto renderers = Engine::Instantiate(tmpl)->GetComponents<SpriteRenderer>();
+  ASSERT_EQ(renderers.size(), 2u);
+  ASSERT_NE(renderers[0]->sprite, nullptr);
+  ASSERT_NE(renderers[0]->sprite->texture, nullptr);
+  EXPECT_EQ(renderers[0]->sprite->texture->width(), 6);
+  EXPECT_EQ(renderers[0]->sprite->textureRect(), (Engine::Rect{0, 0, 6, 4}));
+  EXPECT_EQ(renderers[0]->sprite->pivot, (Engine::Vector2{0.5f, 0.5f}));
+  EXPECT_EQ(renderers[1]->sprite, nullptr);
+  EXPECT_TRUE(LogContains("no Sprite at \"Texts/note\""));
 }
 
 }  // namespace
