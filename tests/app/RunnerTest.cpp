@@ -58,6 +58,23 @@ fs::path TempDir() {
   return mkdtemp(tmpl.data());
 }
 
+// Writes app.json into dir/app and starts a runner on it: the runner when it
+// started, none when the start was refused with `error` (and the run ended with 2).
+std::unique_ptr<Arbo::Runner> StartWithAppJson(const fs::path& dir, const nlohmann::json& app, const char* error) {
+  std::ofstream(dir / "app" / "app.json") << app.dump();
+  Arbo::RunOptions options;
+  options.appDir = (dir / "app").string();
+  options.dataDir = (dir / "data").string();
+  options.quiet = true;
+  auto runner = std::make_unique<Arbo::Runner>(options);
+  std::string message;
+  EXPECT_EQ(runner->Start(message), error == nullptr) << app.dump();
+  if (!error) return runner;
+  EXPECT_NE(message.find(error), std::string::npos) << message;
+  EXPECT_EQ(runner->Finish(), 2);
+  return nullptr;
+}
+
 // An app whose first scene has nothing to do: it runs until a limit.
 fs::path IdleApp(const fs::path& dir) {
   const fs::path app = dir / "idle";
@@ -360,19 +377,7 @@ TEST(RunnerTest, AppLimitsSetTheRunsBoundsAndBadOnesStopTheStart) {
   };
   for (const Case& c : cases) {
     app["limits"] = c.limits;
-    std::ofstream(dir / "app" / "app.json") << app.dump();
-    Arbo::RunOptions options;
-    options.appDir = (dir / "app").string();
-    options.dataDir = (dir / "data").string();
-    options.quiet = true;
-    Arbo::Runner runner(options);
-    std::string error;
-    EXPECT_EQ(runner.Start(error), c.error == nullptr) << c.limits.dump();
-    if (c.error) {
-      EXPECT_NE(error.find(c.error), std::string::npos) << error;
-      EXPECT_EQ(runner.Finish(), 2);
-      continue;
-    }
+    if (!StartWithAppJson(dir, app, c.error)) continue;
     EXPECT_EQ(Engine::Limits::luaCallSeconds.load(), 2.5);
     EXPECT_EQ(Engine::Limits::imageSide.load(), 1024);
     EXPECT_EQ(Engine::Limits::catalogueBytes.load(), Engine::Limits::kCatalogueBytes);
@@ -399,19 +404,8 @@ TEST(RunnerTest, ThePromotionServersAreAppSettings) {
   };
   for (const Case& c : cases) {
     app["promotion"] = c.promotion;
-    std::ofstream(dir / "app" / "app.json") << app.dump();
-    Arbo::RunOptions options;
-    options.appDir = (dir / "app").string();
-    options.dataDir = (dir / "data").string();
-    options.quiet = true;
-    Arbo::Runner runner(options);
-    std::string error;
-    EXPECT_EQ(runner.Start(error), c.error == nullptr) << c.promotion.dump();
-    if (c.error) {
-      EXPECT_NE(error.find(c.error), std::string::npos) << error;
-      EXPECT_EQ(runner.Finish(), 2);
-      continue;
-    }
+    auto runner = StartWithAppJson(dir, app, c.error);
+    if (!runner) continue;
     const bool set = c.promotion.contains("reportServer");
     EXPECT_EQ(MoreGame::PromoteSettings::PromoteUrl("/p"), set ? "http://127.0.0.1:9/p" : "");
     EXPECT_EQ(MoreGame::PromoteSettings::ReportUrl("/v2/promo"), set ? "https://r.example/v2/promo" : "");
