@@ -13,7 +13,7 @@ static const std::map<std::string, ScriptEvent::Kind> kKinds = {
     {"key", ScriptEvent::Kind::Key},               {"background", ScriptEvent::Kind::Background},
     {"foreground", ScriptEvent::Kind::Foreground}, {"focus", ScriptEvent::Kind::Focus},
     {"quit", ScriptEvent::Kind::Quit},             {"tap", ScriptEvent::Kind::Tap},
-    {"click", ScriptEvent::Kind::Click},
+    {"click", ScriptEvent::Kind::Click},           {"language", ScriptEvent::Kind::Language},
 };
 
 static std::string Rest(std::istringstream& in) {
@@ -51,6 +51,7 @@ bool ParseScriptLine(const std::string& line, ScriptEvent& out, std::string& err
       break;
     case ScriptEvent::Kind::Key:
     case ScriptEvent::Kind::Focus:
+    case ScriptEvent::Kind::Language:
       in >> out.text;
       if (out.text.empty()) {
         error = kind + " needs a value";

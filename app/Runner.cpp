@@ -39,6 +39,7 @@
 #include "engine/window/SdlAudioOutput.h"
 #include "engine/window/SdlWindow.h"
 #include "framework/core/SettingReader.h"
+#include "framework/helpers/QVChannelUtils.h"
 #include "promotion/PromoteSettings.h"
 
 namespace fs = std::filesystem;
@@ -48,6 +49,11 @@ namespace Arbo {
 namespace {
 // The object and method the plug-in addresses its replies to.
 constexpr const char* kRootObject = "_TGLibraryArbo_";
+// Where the channel answers its language (docs/formats.md, "Simulated plug-in table").
+constexpr const char* kChannelClass = "com.tavro.jni.ChannelUtils";
+constexpr const char* kChannelLanguageMethod = "android_call_action_return_string";
+const std::string kChannelLanguageAction =
+    Engine::Format::Int(TAVRO::QVChannelUtils::ACTION_RETURN_STR_GET_SYSTEM_LANGUAGE);
 constexpr const char* kReplyMethod = "Native_Callback";
 
 // A catalogue server base: http or https with a host; trailing "/" dropped, since the
@@ -228,7 +234,7 @@ Command Runner::CommandSpec(RunOptions& out) {
            }},
       },
       "events: native TEXT | message OBJECT METHOD [ARG] | key CODE|escape|menu | background |\n"
-      "        foreground | focus true|false | quit | tap X Y | click X Y\n"};
+      "        foreground | focus true|false | quit | tap X Y | click X Y | language WORD\n"};
 }
 
 bool Runner::ParseArgs(const std::vector<std::string>& args, RunOptions& out, std::string& error) {
@@ -371,7 +377,8 @@ bool Runner::Boot(std::string& error) {
     if (e.level == Engine::LogLevel::Error && pluginError.empty() && e.message.rfind("Simulated plug-in table ", 0) == 0)
       pluginError = e.message;
   });
-  Engine::NativeBridge::SetPlugin(Engine::SimulatedPlugin::LoadFile((app / settings.value("plugin", "plugin.json")).string()));
+  mPlugin = Engine::SimulatedPlugin::LoadFile((app / settings.value("plugin", "plugin.json")).string());
+  Engine::NativeBridge::SetPlugin(mPlugin);
   Engine::Log::Unsubscribe(pluginWatch);
   if (!pluginError.empty()) {
     // The loader's own ending ("; ignored") is not what happens here.
@@ -463,6 +470,10 @@ void Runner::Apply(const ScriptEvent& e) {
       break;
     case Kind::Click:
       Engine::Input::InjectClick({e.x, e.y});
+      break;
+    case Kind::Language:
+      // The channel is what the texts ask for their language.
+      mPlugin->SetAnswer(kChannelClass, kChannelLanguageMethod, kChannelLanguageAction, e.text);
       break;
   }
 }

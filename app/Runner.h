@@ -13,6 +13,7 @@
 namespace Engine {
 class Runtime;
 class SdlWindow;
+class SimulatedPlugin;
 }
 
 namespace Arbo {
@@ -81,6 +82,7 @@ class Runner {
   // Made before the runtime and freed after it: the runtime's device draws on its context.
   std::unique_ptr<Engine::SdlWindow> mWindow;
   std::unique_ptr<Engine::Runtime> mRuntime;
+  std::shared_ptr<Engine::SimulatedPlugin> mPlugin;  // the run's plug-in, whose answers the script may change
   // The catalogue servers before --server replaced them, put back when the run ends.
   std::string mSavedProductionServer, mSavedDebugServer;
   std::unique_ptr<RunLog> mLog;

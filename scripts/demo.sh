@@ -13,8 +13,9 @@
 #     --quiet       print only the summary, the logs only when a run failed
 #     --shots DIR   save the first run's screens as PNG files into DIR (the
 #                   launch screen at frame 60, "first-scene.png", and with its
-#                   button pressed, "first-scene-pressed.png") and its sound
-#                   as DIR/mix.wav
+#                   button pressed, "first-scene-pressed.png", and at frame 80
+#                   with its texts in English, "first-scene-english.png") and
+#                   its sound as DIR/mix.wav
 set -euo pipefail
 
 ARBO=""
@@ -62,7 +63,14 @@ if [ -f "$FONT" ]; then
 else
   echo "demo: $FONT is missing (scripts/install-deps.sh installs fonts-wqy-microhei); the texts have no font" >&2
 fi
-"$ARBO" pack demo/content-src "$WORK/app/StreamingAssets/AssetBundle/mainapp" >"$WORK/pack.log" 2>&1 ||
+# The main content, with the launch screen's music and the button's effect made
+# here rather than committed, in a package folder of their own.
+cp -r demo/content-src "$WORK/content-src"
+mkdir -p "$WORK/content-src/Assets/MainApp/Audio"
+python3 scripts/demo_sounds.py "$WORK/content-src/Assets/MainApp/Audio"
+sed -i 's#"Assets/MainApp/Pictures"#&, "Assets/MainApp/Audio"#' "$WORK/content-src/pack.json"
+grep -qF '"Assets/MainApp/Audio"' "$WORK/content-src/pack.json" || { echo "demo: the audio folder is not packed" >&2; exit 1; }
+"$ARBO" pack "$WORK/content-src" "$WORK/app/StreamingAssets/AssetBundle/mainapp" >"$WORK/pack.log" 2>&1 ||
   { cat "$WORK/pack.log"; exit 1; }
 
 # The served folder: the sub-game's content where the content-address rule
@@ -154,7 +162,7 @@ CLEAR="41,97,133"
 SHOT_FLAGS=()
 if [ -n "$SHOTS" ]; then
   SHOT_FLAGS=(--audio-out "$SHOTS/mix.wav" --screenshot "60:$SHOTS/first-scene.png"
-    --screenshot "68:$SHOTS/first-scene-pressed.png")
+    --screenshot "68:$SHOTS/first-scene-pressed.png" --screenshot "80:$SHOTS/first-scene-english.png")
 fi
 # shot NAME [X,Y=R,G,B ...]: the screenshot is 1280 x 720 with the clear colour in
 # its corners, and the pixels named.
@@ -167,12 +175,23 @@ shot() {
 
 run first "${SHOT_FLAGS[@]}"
 expect first "Demo: the PlayButton was tapped: its handler ran"
+expect first "Demo: the tap's effect: 1025"
+# The channel answers Chinese, then English from frame 70 (demo/script.txt); the key
+# L at frame 72 has the launch screen read its texts again.
+expect first "Demo: launch texts in Chinese: 你好，小朋友！"
+expect first "Demo: launch texts in English: Hello, little friend!"
 if [ -n "$SHOTS" ]; then
-  # The picture (the sun's middle) and the full-size button's right end.
-  shot first-scene.png "640,530=255,204,51" "790,170=255,153,51"
+  # The picture (the sun's middle), the run-time picture (the moon's middle) and the
+  # full-size button's right end.
+  shot first-scene.png "640,530=255,204,51" "240,530=102,51,204" "790,170=255,153,51"
   # The button (320 x 110 at 640, 170) shrunk to 0.8 leaves 150 px right of its centre clear.
   shot first-scene-pressed.png "790,170=$CLEAR"
+  shot first-scene-english.png "240,530=102,51,204"
+  # The title's band (80 px high at 380) changed with the language.
+  python3 scripts/png_differ.py "$SHOTS/first-scene.png" "$SHOTS/first-scene-english.png" 340 420 ||
+    { echo "demo: the language switch left the title as it was" >&2; exit 1; }
   [ "$(head -c 4 "$SHOTS/mix.wav" 2>/dev/null)" = RIFF ] || { echo "demo: no mix in $SHOTS/mix.wav" >&2; exit 1; }
+  python3 scripts/mix_check.py "$SHOTS/mix.wav" || { echo "demo: the mix in $SHOTS/mix.wav is not right" >&2; exit 1; }
 fi
 expect first "Demo: demogame needs a download: not installed"
 expect first "Demo: entry icon: Farm Fun ${URL}promote/icon.png"

@@ -12,7 +12,7 @@ void OpenEngineExports(LuaEnv& env) {
       &BindDebugLua,   &BindTimeLua,       &BindApplicationLua,
       &BindTextAssetLua, &BindGameObjectTemplateLua, &BindAsyncOperationLua, &BindLoadSceneModeLua,
       &BindLuaEnvLua,  &BindAssetBundleLua, &BindAssetBundleManifestLua, &BindWebRequestLua,
-      &BindTweenLua,   &BindPlayerPrefsLua, &BindAudioLua,
+      &BindTweenLua,   &BindPlayerPrefsLua, &BindAudioLua, &BindInputLua,
   };
   for (auto bind : kBinders) bind(env);
 }

@@ -36,6 +36,7 @@ void BindVector2Lua(LuaEnv& env);      // CS.Engine.Vector2
 void BindVector3Lua(LuaEnv& env);      // CS.Engine.Vector3
 void BindDebugLua(LuaEnv& env);        // CS.Engine.Debug
 void BindTimeLua(LuaEnv& env);         // CS.Engine.Time
+void BindInputLua(LuaEnv& env);        // CS.Engine.Input (keys)
 void BindApplicationLua(LuaEnv& env);  // CS.Engine.Application
 void BindTextAssetLua(LuaEnv& env);           // CS.Engine.TextAsset
 void BindGameObjectTemplateLua(LuaEnv& env);  // CS.Engine.GameObjectTemplate
