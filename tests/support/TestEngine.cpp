@@ -9,6 +9,9 @@
 namespace ArboTest {
 
 void TestEngine::SetUp() {
+  // Mesa's shader disk cache writes from a thread of its own that may still run as
+  // the process ends, where the leak checker's stop of every thread trips on it.
+  setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
   auto base = std::filesystem::temp_directory_path();
   std::string tmpl = (base / "arbo-test-XXXXXX").string();
   char* made = mkdtemp(tmpl.data());
