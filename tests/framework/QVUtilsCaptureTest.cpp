@@ -83,8 +83,13 @@ class QVUtilsCaptureTest : public ArboTest::UtcClockFixture {
     return go;
   }
   std::string WritePng(const std::string& name, int w, int h, Color32 c) {
-    Engine::PixelImage image{w, h, {}};
-    for (int i = 0; i < w * h; ++i) image.rgba.insert(image.rgba.end(), {c.r, c.g, c.b, c.a});
+    Engine::PixelImage image{w, h, std::vector<uint8_t>(static_cast<size_t>(w) * static_cast<size_t>(h) * 4)};
+    for (size_t i = 0; i < image.rgba.size(); i += 4) {
+      image.rgba[i] = c.r;
+      image.rgba[i + 1] = c.g;
+      image.rgba[i + 2] = c.b;
+      image.rgba[i + 3] = c.a;
+    }
     const fs::path path = mDataDir / "files" / name;
     WriteFile(path, Engine::ScreenCapture::EncodePng(image));
     return path.string();
