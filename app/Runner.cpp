@@ -90,13 +90,19 @@ bool ParseScreenSize(const std::string& text, int& width, int& height) {
 }
 
 // "60:shots/a.png": a frame from 1 and a PNG file, made absolute against the current folder.
+// "Loading+30:shots/b.png": 30 frames after the scene "Loading" first loaded.
 bool ParseScreenshot(const std::string& text, RunOptions::Screenshot& shot) {
   const size_t colon = text.find(':');
   if (colon == std::string::npos) return false;
   const std::string file = text.substr(colon + 1);
   std::string ending = file.size() > 4 ? file.substr(file.size() - 4) : "";
   for (char& c : ending) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  if (!ReadWhole(text.substr(0, colon), shot.frame) || shot.frame < 1 || ending != ".png") return false;
+  std::string when = text.substr(0, colon);
+  const size_t plus = when.rfind('+');
+  shot.scene = plus == std::string::npos ? "" : when.substr(0, plus);
+  if (plus != std::string::npos && shot.scene.empty()) return false;
+  if (plus != std::string::npos) when = when.substr(plus + 1);
+  if (!ReadWhole(when, shot.frame) || shot.frame < 1 || ending != ".png") return false;
   std::error_code ec;
   shot.path = fs::absolute(file, ec).string();
   return !ec;
@@ -204,12 +210,12 @@ Command Runner::CommandSpec(RunOptions& out) {
              }
              return true;
            }},
-          {"--screenshot", ArgKind::Text, "N:FILE", "N:FILE",
-           "save the screen at the end of frame N as the PNG file FILE (repeatable)",
+          {"--screenshot", ArgKind::Text, "N:FILE", "N:FILE or SCENE+N:FILE",
+           "save the screen at the end of frame N as the PNG file FILE (repeatable); SCENE+N:FILE counts N frames from the scene SCENE's first load",
            [&out](const std::string& v, double, std::string& error) {
              RunOptions::Screenshot shot;
              if (!ParseScreenshot(v, shot)) {
-               error = "--screenshot needs N:FILE (a frame from 1, a file ending in .png), not '" + v + "'";
+               error = "--screenshot needs N:FILE or SCENE+N:FILE (N from 1, a file ending in .png), not '" + v + "'";
                return false;
              }
              out.screenshots.push_back(shot);
@@ -424,9 +430,19 @@ bool Runner::OpenWindow(const std::string& title, std::string& error) {
   return true;
 }
 
+int Runner::DueFrame(const RunOptions::Screenshot& shot) const {
+  if (shot.scene.empty()) return shot.frame;
+  auto it = mSceneLoadedAt.find(shot.scene);
+  return it == mSceneLoadedAt.end() ? -1 : it->second + shot.frame;
+}
+
 void Runner::TakeScreenshots(int frame) {
-  while (mNextScreenshot < mOptions.screenshots.size() && mOptions.screenshots[mNextScreenshot].frame <= frame)
-    Engine::ScreenCapture::CaptureScreenshot(mOptions.screenshots[mNextScreenshot++].path);
+  for (size_t i = 0; i < mOptions.screenshots.size(); ++i) {
+    const int due = DueFrame(mOptions.screenshots[i]);
+    if (mShotTaken[i] || due < 0 || due > frame) continue;
+    mShotTaken[i] = true;
+    Engine::ScreenCapture::CaptureScreenshot(mOptions.screenshots[i].path);
+  }
 }
 
 void Runner::Apply(const ScriptEvent& e) {
@@ -494,10 +510,12 @@ bool Runner::Start(std::string& error) {
   mStarted = true;
   std::stable_sort(mOptions.events.begin(), mOptions.events.end(),
                    [](const ScriptEvent& a, const ScriptEvent& b) { return a.frame < b.frame; });
-  std::stable_sort(mOptions.screenshots.begin(), mOptions.screenshots.end(),
-                   [](const RunOptions::Screenshot& a, const RunOptions::Screenshot& b) { return a.frame < b.frame; });
   mNextEvent = 0;
-  mNextScreenshot = 0;
+  mShotTaken.assign(mOptions.screenshots.size(), false);
+  // The first scene loads in the first frame: the subscription is in time for it.
+  Engine::SceneManager::sceneLoaded().Add([this](Engine::Scene* scene, Engine::LoadSceneMode) {
+    if (scene) mSceneLoadedAt.emplace(scene->name(), Engine::Time::frameCount());
+  });
   mFrameStart = std::chrono::steady_clock::now();
   return true;
 }
@@ -569,11 +587,17 @@ int Runner::Finish() {
     if (r.end == end) why = r.why;
   // A Lua error the system reports is an error line too. An app's own failure
   // keeps its code: strict fails only a run that would pass.
-  for (size_t i = mNextScreenshot; i < mOptions.screenshots.size(); ++i)
-    mLog->Say(Engine::LogLevel::Warning, "Screenshot of frame " + Engine::Format::Int(mOptions.screenshots[i].frame) +
-                                             " not taken: the run ended at frame " +
-                                             Engine::Format::Int(Engine::Time::frameCount()) + " (\"" +
-                                             mOptions.screenshots[i].path + "\")");
+  for (size_t i = 0; i < mOptions.screenshots.size(); ++i) {
+    if (mShotTaken[i]) continue;
+    const RunOptions::Screenshot& shot = mOptions.screenshots[i];
+    const std::string when = shot.scene.empty() ? "of frame " + Engine::Format::Int(shot.frame)
+                                                : Engine::Format::Int(shot.frame) + " frames after the scene \"" +
+                                                      shot.scene + "\" loaded";
+    const std::string why = DueFrame(shot) < 0 ? "the scene never loaded; the run ended at frame "
+                                                : "the run ended at frame ";
+    mLog->Say(Engine::LogLevel::Warning, "Screenshot " + when + " not taken: " + why +
+                                             Engine::Format::Int(Engine::Time::frameCount()) + " (\"" + shot.path + "\")");
+  }
   const int64_t errors = mLog->Errors();
   if (mOptions.strict && code == 0 && errors > 0) {
     code = 1;

@@ -2,6 +2,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -36,8 +37,9 @@ struct RunOptions {
   int screenWidth = 1280;   // the screen the runtime reports, screenshots and the window have
   int screenHeight = 720;
   struct Screenshot {
-    int frame;         // saved at the end of this frame
-    std::string path;  // a PNG file
+    int frame;          // saved at the end of this frame (or this many frames after the scene loaded)
+    std::string path;   // a PNG file
+    std::string scene;  // empty, or the scene whose first load the frame counts from
   };
   std::vector<Screenshot> screenshots;
   bool window = false;      // show the run in a desktop window (real time), with its input and sound
@@ -75,6 +77,8 @@ class Runner {
   bool Boot(std::string& error);
   bool OpenWindow(const std::string& title, std::string& error);
   void TakeScreenshots(int frame);
+  // The frame a screenshot is due at the end of; -1 while its scene has not loaded.
+  int DueFrame(const RunOptions::Screenshot& shot) const;
   void Apply(const ScriptEvent& e);
   End EndReached() const;
 
@@ -89,7 +93,9 @@ class Runner {
   bool mStarted = false;  // booted well
   End mEnd = End::Running;
   size_t mNextEvent = 0;
-  size_t mNextScreenshot = 0;
+  std::vector<bool> mShotTaken;  // per screenshot, in their order
+  // Where each scene first finished loading, for the screenshots that count from a scene.
+  std::map<std::string, int> mSceneLoadedAt;
   std::chrono::steady_clock::time_point mFrameStart;
 };
 

@@ -23,6 +23,7 @@ void RegisterLuaHostLua() {
       {"ArboEngineObjectExtention", &BindArboEngineObjectExtentionLua},
       {"GameManager", &BindGameManagerLua},
       {"LaunchSceneScript", &BindLaunchSceneScriptLua},
+      {"LoadingSceneScript", &BindLoadingSceneScriptLua},
   };
   for (const auto& b : kBinders) Engine::Lua::LuaExports::Add(b.name, b.bind);
 }

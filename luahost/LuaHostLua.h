@@ -25,3 +25,4 @@ void BindLuaExtensionsLua(Engine::Lua::LuaEnv& env);              // CS.LuaExten
 void BindArboEngineObjectExtentionLua(Engine::Lua::LuaEnv& env);  // CS.ArboEngineObjectExtention
 void BindGameManagerLua(Engine::Lua::LuaEnv& env);                // CS.GameManager
 void BindLaunchSceneScriptLua(Engine::Lua::LuaEnv& env);          // CS.LaunchSceneScript
+void BindLoadingSceneScriptLua(Engine::Lua::LuaEnv& env);         // CS.LoadingSceneScript

@@ -14,8 +14,9 @@
 #     --shots DIR   save the first run's screens as PNG files into DIR (the
 #                   launch screen at frame 60, "first-scene.png", and with its
 #                   button pressed, "first-scene-pressed.png", and at frame 80
-#                   with its texts in English, "first-scene-english.png") and
-#                   its sound as DIR/mix.wav
+#                   with its texts in English, "first-scene-english.png"; the
+#                   loading screen between the container and the sub-game,
+#                   "loading-screen.png") and its sound as DIR/mix.wav
 set -euo pipefail
 
 ARBO=""
@@ -148,7 +149,8 @@ expect() {
 expect_subgame() {
   local line
   for line in "Demo: launch behaviour Start: the main road begins" "demogame: GameMain.Start()" \
-    "demogame: content version $2" "demogame: scene demogame_Board loaded" \
+    "demogame: content version $2" "demogame: loading the scene demogame_Board behind the loading screen" \
+    "demogame: scene Loading loaded" "demogame: scene demogame_Board loaded" \
     "demogame: Blue Awake: speed -30, reports every 60 frames, on Board" \
     "demogame: Red Start" "demogame: Red Update 60: at 90 degrees" "Demo: done"; do
     expect "$1" "$line"
@@ -162,7 +164,8 @@ CLEAR="41,97,133"
 SHOT_FLAGS=()
 if [ -n "$SHOTS" ]; then
   SHOT_FLAGS=(--audio-out "$SHOTS/mix.wav" --screenshot "60:$SHOTS/first-scene.png"
-    --screenshot "68:$SHOTS/first-scene-pressed.png" --screenshot "80:$SHOTS/first-scene-english.png")
+    --screenshot "68:$SHOTS/first-scene-pressed.png" --screenshot "80:$SHOTS/first-scene-english.png"
+    --screenshot "Loading+30:$SHOTS/loading-screen.png")
 fi
 # shot NAME [X,Y=R,G,B ...]: the screenshot is 1280 x 720 with the clear colour in
 # its corners, and the pixels named.
@@ -190,6 +193,12 @@ if [ -n "$SHOTS" ]; then
   # The title's band (80 px high at 380) changed with the language.
   python3 scripts/png_differ.py "$SHOTS/first-scene.png" "$SHOTS/first-scene-english.png" 340 420 ||
     { echo "demo: the language switch left the title as it was" >&2; exit 1; }
+  # The loading screen half a second after its scene loaded: faded in over the whole
+  # screen (its purple in the corners), its white square above the middle.
+  LOADING="102,51,153"
+  python3 scripts/png_pixels.py "$SHOTS/loading-screen.png" 1280 720 "0,0=$LOADING" "1279,0=$LOADING" \
+    "0,719=$LOADING" "1279,719=$LOADING" "640,420=255,255,255" "640,150=$LOADING" ||
+    { [ "$QUIET" = 0 ] || cat "$WORK/first.log"; echo "demo: the screenshot loading-screen.png is not right" >&2; exit 1; }
   [ "$(head -c 4 "$SHOTS/mix.wav" 2>/dev/null)" = RIFF ] || { echo "demo: no mix in $SHOTS/mix.wav" >&2; exit 1; }
   python3 scripts/mix_check.py "$SHOTS/mix.wav" || { echo "demo: the mix in $SHOTS/mix.wav is not right" >&2; exit 1; }
 fi

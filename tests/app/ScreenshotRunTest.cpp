@@ -80,6 +80,22 @@ TEST_F(ScreenshotRun, AFrameTheRunNeverReachesIsSaidAtTheEndAndNothingIsWritten)
   EXPECT_NE(o.out.find("Run ended at frame 3 with exit code 0: frame limit reached"), std::string::npos) << o.out;
 }
 
+TEST_F(ScreenshotRun, AShotCountingFromASceneWaitsForItsLoad) {
+  const fs::path shot = mRoot / "after.png", late = mRoot / "late.png", never = mRoot / "never.png";
+  // The first scene loads in frame 1: two frames later is frame 3, the run's last.
+  const auto o = Run({"--frames", "3", "--screen", "40x30", "--screenshot", "Shot+2:" + shot.string(), "--screenshot",
+                      "Shot+3:" + late.string(), "--screenshot", "Elsewhere+1:" + never.string()});
+  ASSERT_EQ(o.code, 0) << o.err;
+  ExpectClearColour(ReadPng(shot));
+  EXPECT_FALSE(fs::exists(late));
+  EXPECT_FALSE(fs::exists(never));
+  for (const std::string& line :
+       {"Screenshot 3 frames after the scene \"Shot\" loaded not taken: the run ended at frame 3 (\"" + late.string() + "\")",
+        "Screenshot 1 frames after the scene \"Elsewhere\" loaded not taken: the scene never loaded; the run ended at "
+        "frame 3 (\"" + never.string() + "\")"})
+    EXPECT_NE(o.err.find("[Warning] " + line + "\n"), std::string::npos) << line << "\n" << o.err;
+}
+
 TEST_F(ScreenshotRun, ARunWithoutScreenshotsOrWindowOpensNoDevice) {
   const auto o = Run({"--frames", "3", "--log"});
   ASSERT_EQ(o.code, 0) << o.err;
@@ -93,6 +109,7 @@ struct ScreenCase {
   int width, height;
   std::vector<std::pair<int, std::string>> shots;  // frame, the file's name
   bool window, realtime;
+  std::vector<std::string> scenes = {};  // the scene each shot counts from, when any
 };
 
 TEST(RunScreenFlags, ParseTheScreenTheScreenshotsAndTheWindow) {
@@ -102,6 +119,7 @@ TEST(RunScreenFlags, ParseTheScreenTheScreenshotsAndTheWindow) {
       {{"app", "--screen", "640x480"}, 640, 480, {}, false, false},
       {{"app", "--screen", "1x16384"}, 1, 16384, {}, false, false},
       {{"app", "--screenshot", "60:a.png", "--screenshot", "1:/tmp/b.PNG"}, 1280, 720, {{60, "a.png"}, {1, "/tmp/b.PNG"}}, false, false},
+      {{"app", "--screenshot", "Loading+30:c.png", "--screenshot", "a+b+2:d.png"}, 1280, 720, {{30, "c.png"}, {2, "d.png"}}, false, false, {"Loading", "a+b"}},
       {{"app", "--window"}, 1280, 720, {}, true, true},
       {{"app", "--realtime", "--window"}, 1280, 720, {}, true, true},
       {{"app", "--window", "--screen", "320x200"}, 320, 200, {}, true, true},
@@ -118,6 +136,7 @@ TEST(RunScreenFlags, ParseTheScreenTheScreenshotsAndTheWindow) {
     for (size_t i = 0; i < c.shots.size(); ++i) {
       EXPECT_EQ(options.screenshots[i].frame, c.shots[i].first);
       EXPECT_EQ(fs::path(options.screenshots[i].path), (here / c.shots[i].second).lexically_normal());
+      EXPECT_EQ(options.screenshots[i].scene, i < c.scenes.size() ? c.scenes[i] : "") << c.shots[i].second;
     }
   }
 }
@@ -140,7 +159,7 @@ TEST(RunScreenFlags, BadScreenScreenshotAndWindowFlagsAreUsageErrors) {
       {{"--screen", "99999999999x720"}, "not '99999999999x720'"},
       {{"--screen", "1280X720"}, "not '1280X720'"},
       {{"--screen"}, "--screen needs a size WxH\n"},
-      {{"--screenshot", "60"}, "--screenshot needs N:FILE (a frame from 1, a file ending in .png), not '60'"},
+      {{"--screenshot", "60"}, "--screenshot needs N:FILE or SCENE+N:FILE (N from 1, a file ending in .png), not '60'"},
       {{"--screenshot", "0:a.png"}, "not '0:a.png'"},
       {{"--screenshot", "-1:a.png"}, "not '-1:a.png'"},
       {{"--screenshot", "x:a.png"}, "not 'x:a.png'"},
@@ -148,7 +167,10 @@ TEST(RunScreenFlags, BadScreenScreenshotAndWindowFlagsAreUsageErrors) {
       {{"--screenshot", "5:"}, "not '5:'"},
       {{"--screenshot", "5:.png"}, "not '5:.png'"},
       {{"--screenshot", ":a.png"}, "not ':a.png'"},
-      {{"--screenshot"}, "--screenshot needs N:FILE\n"},
+      {{"--screenshot", "+5:a.png"}, "not '+5:a.png'"},
+      {{"--screenshot", "Loading+0:a.png"}, "not 'Loading+0:a.png'"},
+      {{"--screenshot", "Loading+:a.png"}, "not 'Loading+:a.png'"},
+      {{"--screenshot"}, "--screenshot needs N:FILE or SCENE+N:FILE\n"},
       {{"--window", "--fast"}, "arbo run: --window and --fast exclude each other\n"},
       {{"--fast", "--window"}, "arbo run: --window and --fast exclude each other\n"},
   };

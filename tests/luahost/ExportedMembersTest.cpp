@@ -118,6 +118,15 @@ const std::vector<Member> kMembers = {
     {{"LaunchSceneScript"}, "LoadingText", Kind::Field},
     {{"LaunchSceneScript"}, "sourcePos", Kind::Field},
     {{"LaunchSceneScript"}, "progressBarWidth", Kind::Field},
+    // The loading screen.
+    {{"LoadingSceneScript"}, "Load", Kind::Static},
+    {{"LoadingSceneScript"}, "IsLoading", Kind::StaticField},
+    {{"LoadingSceneScript"}, "TargetSceneName", Kind::StaticField},
+    {{"LoadingSceneScript"}, "CurrentSceneName", Kind::StaticField},
+    {{"LoadingSceneScript"}, "LoadingSceneName", Kind::StaticField},
+    {{"LoadingSceneScript"}, "LoadingWait", Kind::StaticField},
+    {{"LoadingSceneScript"}, "ProgressBar", Kind::Field},
+    {{"LoadingSceneScript"}, "ProgressTo", Kind::Method},
     // Run-time textures.
     {{"DynamicAssetManager"}, "Instance", Kind::StaticField},
     {{"DynamicAssetManager"}, "transparentSprite", Kind::StaticField},
@@ -221,6 +230,7 @@ class ExportedMembersTest : public HostFixture {
         GameDownloaderManager = queue, GameDownloader = queue:GetDownloader('walk'),
         GameManager = CS.GameManager.Instance,
         LaunchSceneScript = CS.Engine.GameObject('Launch'):AddComponent('LaunchSceneScript'),
+        LoadingSceneScript = CS.Engine.GameObject('Loading'):AddComponent('LoadingSceneScript'),
         DynamicAssetManager = CS.DynamicAssetManager.Instance,
         DynamicAsset = CS.Engine.GameObject.Create('walk_picture'):AddComponent(typeof(CS.DynamicAsset)),
         DynamicAssetData = CS.DynamicAssetData(),

@@ -5,8 +5,11 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Time.h"
+#include "engine/lua/LuaEnv.h"
+#include "engine/lua/LuaExports.h"
 #include "engine/ui/CanvasGroup.h"
 #include "luahost/LoadingSceneScript.h"
+#include "luahost/LuaHostLua.h"
 #include "tests/support/TestEngine.h"
 
 namespace {
@@ -121,6 +124,29 @@ TEST_F(LoadingSceneScriptTest, WithoutACanvasGroupTheFadesAreSkippedWithAWarning
   RunLoad();
   EXPECT_TRUE(LogContains("LoadingSceneScript: no canvas group on LoadingScreen, so no fades"));
   EXPECT_TRUE(Loaded("Target"));
+  EXPECT_FALSE(LoadingSceneScript::IsLoading);
+}
+
+TEST_F(LoadingSceneScriptTest, ScriptsSwitchThroughItAndReadItsState) {
+  RegisterLuaHostLua();
+  Engine::Lua::LuaEnv env;
+  Engine::Lua::LuaExports::InstallAll(env);
+  const auto started = env.DoString(R"(
+    local L = CS.LoadingSceneScript
+    L.Load('Target', 'Loading', 0.25)
+    return L.IsLoading, L.TargetSceneName, L.CurrentSceneName, L.LoadingSceneName, L.LoadingWait
+  )", "@switch.lua");
+  ASSERT_EQ(started.size(), 5u);
+  EXPECT_TRUE(started[0].AsBool());
+  EXPECT_EQ(started[1].AsString(), "Target");
+  EXPECT_EQ(started[2].AsString(), "Home");
+  EXPECT_EQ(started[3].AsString(), "Loading");
+  EXPECT_FLOAT_EQ(static_cast<float>(started[4].AsNumber()), 0.25f);
+  RunLoad();
+  EXPECT_TRUE(Loaded("Target"));
+  EXPECT_FALSE(env.DoString("return CS.LoadingSceneScript.IsLoading", "@switch.lua")[0].AsBool());
+  // Its state is read-only to scripts.
+  EXPECT_FALSE(env.TryDoString("CS.LoadingSceneScript.IsLoading = true", "@switch.lua").ok);
   EXPECT_FALSE(LoadingSceneScript::IsLoading);
 }
 
