@@ -1,9 +1,11 @@
 #include "framework/splash/StaticSplash.h"
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <thread>
 #include <vector>
 
 #include "engine/core/Log.h"
@@ -16,6 +18,7 @@
 #include "engine/render/MeshRenderer.h"
 #include "engine/storage/AppFolders.h"
 #include "engine/tween/Tweens.h"
+#include "framework/helpers/QVUtils.h"
 
 namespace TAVRO {
 
@@ -89,17 +92,35 @@ void StaticSplash::Awake() {
       CoverScale(mView, picture ? picture->width() : 0, picture ? picture->height() : 0, picture != nullptr);
 }
 
+std::optional<std::vector<uint8_t>> StaticSplash::ReadPicture(const std::string& path) {
+  if (path.find("://") != std::string::npos) {
+    // The shipped data is inside an archive: the web request reads it, waited for on the spot.
+    std::shared_ptr<QVUtils::WebFetch> fetch = QVUtils::StartWebFetch(path);
+    const auto start = std::chrono::steady_clock::now();
+    while (fetch && !fetch->IsDone()) {
+      if (std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() > UrlPictureWaitSeconds)
+        return std::nullopt;
+      std::this_thread::yield();
+    }
+    if (!fetch) return std::nullopt;
+    std::vector<uint8_t> bytes = fetch->Bytes();
+    if (bytes.empty()) return std::nullopt;  // a failed transfer
+    return bytes;
+  }
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec)) return std::nullopt;
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
 std::shared_ptr<Engine::Texture2D> StaticSplash::LoadPicture() {
   const std::string path = Engine::AppFolders::streamingAssetsPath() + "/" + sLastSplashPath.Value() + "/" +
                            PictureName(Engine::Screen::width(), Engine::Screen::height());
-  // The shipped data is a plain folder here: a path inside an archive never arises.
-  std::error_code ec;
-  if (path.find("://") != std::string::npos || !std::filesystem::is_regular_file(path, ec)) return nullptr;
-  std::ifstream in(path, std::ios::binary);
-  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::optional<std::vector<uint8_t>> bytes = ReadPicture(path);
+  if (!bytes) return nullptr;
   auto texture = std::make_shared<Engine::Texture2D>();
   // A picture that does not decode is no picture, never a placeholder.
-  if (!texture->LoadImage(bytes)) return nullptr;
+  if (!texture->LoadImage(*bytes)) return nullptr;
   texture->SetName(path);
   return texture;
 }

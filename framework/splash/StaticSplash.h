@@ -2,8 +2,11 @@
 // A still launch picture in front of every camera, read from the shipped data
 // folder, with its own camera, quad and material; faded out on Hide. It survives
 // scene loads until its fade ends.
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/assets/Texture2D.h"
 #include "engine/core/GameObject.h"
@@ -19,6 +22,8 @@ class StaticSplash : public Engine::MonoBehaviour {
   ARBO_TYPE(StaticSplash, Engine::MonoBehaviour)
  public:
   static constexpr float kFadeDelay = 0.15f, kFadeSeconds = 0.3f;
+  // How long a picture behind a URL (shipped data inside an archive) is waited for, blocking, in real time.
+  static inline Engine::PerRun<double> UrlPictureWaitSeconds{3.0};
 
   // Shows the picture of the folder (relative to the shipped data); one at a time.
   static void Show(const std::string& folder);
@@ -42,6 +47,8 @@ class StaticSplash : public Engine::MonoBehaviour {
 
  private:
   static std::shared_ptr<Engine::Texture2D> LoadPicture();
+  // The picture's bytes; none when it is missing or did not arrive in time.
+  static std::optional<std::vector<uint8_t>> ReadPicture(const std::string& path);
   void FadeOut();
   void SetAlpha(float alpha);
 

@@ -3,10 +3,13 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Screen.h"
+#include "engine/core/Time.h"
+#include "engine/storage/AppFolders.h"
 #include "engine/core/Transform.h"
 #include "engine/render/Camera.h"
 #include "framework/splash/StaticSplash.h"
 #include "tests/support/TestEngine.h"
+#include "tests/support/TestHttpServer.h"
 #include "tests/support/TestPictures.h"
 
 namespace {
@@ -91,6 +94,33 @@ TEST_F(StaticSplashTest, AMissingOrUndecodablePictureIsNoPicture) {
     StaticSplash::Hide();
     Step(40);
   }
+}
+
+TEST_F(StaticSplashTest, ShippedDataBehindAUrlIsFetchedOnTheSpotOrIsNoPicture) {
+  // The shipped data as it is inside a device's archive: reached through a URL.
+  WriteAppFile("StreamingAssets/Splash/Default-Landscape.png", ArboTest::Png(64, 32));
+  WriteAppFile("StreamingAssets/Slow/Default-Landscape.png", ArboTest::Png(64, 32));
+  ArboTest::TestHttpServer server(mAppDir);
+  server.Delay("/StreamingAssets/Slow/Default-Landscape.png", 1500);
+  Engine::AppFolders::Configure(server.Url(""), mDataDir.string());
+  StaticSplash::UrlPictureWaitSeconds = 0.5;
+  Engine::Screen::SetResolution(1920, 1080);
+  struct Case {
+    const char* folder;
+    int width;  // 0: no picture
+  };
+  for (const Case c : {Case{"Splash", 64}, Case{"Missing", 0}, Case{"Slow", 0}}) {
+    const int frame = Engine::Time::frameCount();
+    StaticSplash::Show(c.folder);
+    EXPECT_EQ(Engine::Time::frameCount(), frame) << c.folder;  // no frame passes while it waits
+    StaticSplash* splash = StaticSplash::sLastStaticSplash.Value().Get();
+    ASSERT_NE(splash, nullptr) << c.folder;
+    const auto& texture = splash->material()->mainTexture;
+    EXPECT_EQ(texture ? texture->width() : 0, c.width) << c.folder;
+    StaticSplash::Hide();
+    Step(40);
+  }
+  EXPECT_EQ(server.RequestCount("/StreamingAssets/Splash/Default-Landscape.png"), 1);
 }
 
 TEST_F(StaticSplashTest, HideFadesOutAndLeavesNeitherObjectNorTexture) {
