@@ -4,6 +4,8 @@
 // authors (an ".asset" file: {"type": "DynamicAssetData", "fields": {"path": ...,
 // "trimInfo": {...}, "sprites": [{...}, ...]}}); the sprites made from it are
 // cached by name while it lives.
+#include <cstdint>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
@@ -59,4 +61,39 @@ class DynamicAssetData final : public Engine::ScriptableObject {
 
   // Run-time cache of made sprites by name (not stored).
   std::map<std::string, std::shared_ptr<Engine::Sprite>> mSpriteDict;
+
+  // Counts the changes of path and of the record list (its length or storage) seen by
+  // the calls: a steady DynamicAsset compares this number, not its own strings.
+  uint32_t Edits() const {
+    if (!SameText(path, mSeenPath) || sprites.size() != mSeenCount || sprites.data() != mSeenRecords) {
+      mSeenPath = path;
+      mSeenCount = sprites.size();
+      mSeenRecords = sprites.data();
+      ++mEdits;
+    }
+    return mEdits;
+  }
+
+ private:
+  // Inline, word by word: a path is a few words long and compared for every picture each frame.
+  static bool SameText(const std::string& a, const std::string& b) {
+    const size_t n = a.size();
+    if (n != b.size()) return false;
+    const char* p = a.data();
+    const char* q = b.data();
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+      uint64_t x, y;
+      std::memcpy(&x, p + i, 8);
+      std::memcpy(&y, q + i, 8);
+      if (x != y) return false;
+    }
+    for (; i < n; ++i)
+      if (p[i] != q[i]) return false;
+    return true;
+  }
+  mutable std::string mSeenPath;
+  mutable size_t mSeenCount = 0;
+  mutable const std::shared_ptr<SpriteInfo>* mSeenRecords = nullptr;
+  mutable uint32_t mEdits = 0;
 };
