@@ -14,8 +14,6 @@ constexpr int kReloadBelowWidth = 33;   // smaller pictures are asked for again 
 constexpr int kAppliedAboveWidth = 127;  // a material already showing a wider one is left alone
 const std::string kNoPicture = ".bytes";  // a data asset's path that names no picture
 
-bool SamePath(const std::string& a, const std::string& b) { return a == b; }
-
 // The render layer has no skinned mesh renderer yet; once one registers under this name
 // (a Renderer), it is a target like the others.
 Engine::Component* FindSkinnedMeshRenderer(const Engine::GameObject& go) {
@@ -81,9 +79,13 @@ void DynamicAsset::Update() {
 bool DynamicAsset::Steady() const {
   const DynamicAssetData* data = assetData.get();
   if (!mSteady || data != mSteadyData || !IsLiveAsset(assetData) || data->Edits() != mSteadyEdits) return false;
-  if (!IsLiveAsset(mTexture) || mTexture->width() < kReloadBelowWidth) return false;
+  const Engine::Texture2D& texture = *mSteadyTexture;
+  // Named, not virtual: one load instead of a call through the table, for each picture.
+  if (!texture.Token() || !texture.Token()->object || texture.Texture2D::width() < kReloadBelowWidth) return false;
   const SpriteInfo& record = *mSteadyRecord;
-  return record.sprite.get() == mSteadySprite && !record.isDirty && record.sprite->texture == mTexture;
+  const std::shared_ptr<Engine::Sprite>& sprite = record.sprite;
+  return sprite.get() == mSteadySprite && static_cast<uint32_t>(sprite.use_count()) == mSteadyShares && !record.isDirty &&
+         sprite->texture.get() == mSteadyTexture;
 }
 
 bool DynamicAsset::ShowsItAlready() const {
@@ -104,9 +106,11 @@ void DynamicAsset::Settle() {
   }
   mSteadyData = assetData.get();
   mSteadyEdits = assetData->Edits();
+  mSteadyTexture = mTexture.get();
   mSteadyHold = *assetData->FindSpriteInfo(_spriteName);
   mSteadyRecord = mSteadyHold.get();
   mSteadySprite = mSteadyRecord->sprite.get();
+  mSteadyShares = static_cast<uint32_t>(mSteadyRecord->sprite.use_count());
 }
 
 void DynamicAsset::OnEnable() {
@@ -129,7 +133,7 @@ void DynamicAsset::LoadTexture(bool forceLoad) {
   if (noData && targetPath.empty()) return;
   const bool dataLive = IsLiveAsset(assetData);
   const bool reload = forceLoad || !IsLiveAsset(mTexture) || mTexture->width() < kReloadBelowWidth ||
-                      (dataLive && !SamePath(mCurrentPath, assetData->path)) || (!dataLive && !SamePath(mCurrentPath, targetPath));
+                      (dataLive && mCurrentPath != assetData->path) || (!dataLive && mCurrentPath != targetPath);
   if (reload) {
     const std::string& path = noData ? targetPath : assetData->path;
     if (!noData && path.empty()) {

@@ -32,18 +32,18 @@ class alignas(64) DynamicAsset : public Engine::Component {
   // The target kinds, in the order they take the picture.
   enum class Kind : uint8_t { Image, RawImage, SpriteRenderer, SkeletonGraphic, MeshRenderer, SkinnedMeshRenderer, Script, SkeletonRenderer, Count };
 
- public:
   // What a steady frame reads, first: 64 bytes, public fields among them.
   std::shared_ptr<DynamicAssetData> assetData;  // absent when none or its path is ".bytes"
 
  private:
-  std::shared_ptr<Engine::Texture2D> mTexture;
-  // What the last full frame left settled (see Steady): the data, its edits, the record
-  // and the sprite the renderer was showing.
+  // What the last full frame left settled (see Steady). While mSteady, assetData,
+  // mTexture and mSteadyHold hold what these point at.
   const DynamicAssetData* mSteadyData = nullptr;
-  const SpriteInfo* mSteadyRecord = nullptr;  // held by mSteadyHold
+  const Engine::Texture2D* mSteadyTexture = nullptr;
+  const SpriteInfo* mSteadyRecord = nullptr;
   const Engine::Sprite* mSteadySprite = nullptr;
   uint32_t mSteadyEdits = 0;
+  uint32_t mSteadyShares = 0;  // the sprite's owners: a renderer letting it go changes them
   bool mSteady = false;
 
  public:
@@ -54,6 +54,7 @@ class alignas(64) DynamicAsset : public Engine::Component {
   // slots, so it is never true once that no longer holds).
   bool mSpriteTarget = false;
   Kind mTargetKind = Kind::Count;
+  std::shared_ptr<Engine::Texture2D> mTexture;
   Engine::Ref<Engine::Component> mTarget;
   std::string mCurrentPath;
 
@@ -136,7 +137,8 @@ class alignas(64) DynamicAsset : public Engine::Component {
   // After a full frame: when ShowsItAlready, keeps what Steady compares.
   void Settle();
   // Nothing that a full frame reads changed since it settled, judged from this object's
-  // first line and the shared data, texture and record only (the renderer is not read).
+  // first line and the shared data, texture, record and sprite (the renderer is not read:
+  // one that lets the sprite go changes its count of owners).
   bool Steady() const;
   void ApplyMesh(Engine::Renderer& renderer, bool skinned);
   void ApplyNativeSize(Engine::Component& graphic);

@@ -75,22 +75,22 @@ class DynamicAssetData final : public Engine::ScriptableObject {
   }
 
  private:
-  // Inline, word by word: a path is a few words long and compared for every picture each frame.
+  // Inline, word by word (the last word overlapping the one before): a path is a few
+  // words long and compared for every picture each frame.
   static bool SameText(const std::string& a, const std::string& b) {
     const size_t n = a.size();
     if (n != b.size()) return false;
     const char* p = a.data();
     const char* q = b.data();
-    size_t i = 0;
-    for (; i + 8 <= n; i += 8) {
-      uint64_t x, y;
-      std::memcpy(&x, p + i, 8);
-      std::memcpy(&y, q + i, 8);
-      if (x != y) return false;
-    }
-    for (; i < n; ++i)
-      if (p[i] != q[i]) return false;
-    return true;
+    if (n < 8) return std::memcmp(p, q, n) == 0;
+    auto word = [](const char* at) {
+      uint64_t w;
+      std::memcpy(&w, at, 8);
+      return w;
+    };
+    for (size_t i = 0; i + 8 < n; i += 8)
+      if (word(p + i) != word(q + i)) return false;
+    return word(p + n - 8) == word(q + n - 8);
   }
   mutable std::string mSeenPath;
   mutable size_t mSeenCount = 0;

@@ -211,6 +211,12 @@ TEST_F(DynamicAssetTest, ASteadySpriteSeesChangesOfItsDataRecordAndTexture) {
   EXPECT_NE(asset->mainTexture(), shown);
   EXPECT_EQ(sprites->sprite->texture, asset->mainTexture());
 
+  // Another writer of the renderer's sprite is undone, as every frame did.
+  const Engine::Sprite* record = sprites->sprite.get();  // not a share: the count is what changes
+  sprites->sprite = Engine::Sprite::Create(asset->mainTexture(), {0, 0, 1, 1});
+  Step();
+  EXPECT_EQ(sprites->sprite.get(), record);
+
   // Another data asset in the field.
   asset->assetData = Data(Path("cat"), {{"", {}}});
   Step();
