@@ -12,7 +12,7 @@ std::vector<uint8_t> EncodeToPNG(const Texture2D& texture) {
     const auto* from = static_cast<const uint8_t*>(data);
     bytes->insert(bytes->end(), from, from + size);
   };
-  stbi_write_png_to_func(append, &out, texture.width(), texture.height(), 4, texture.pixels().data(), texture.width() * 4);
+  stbi_write_png_to_func(append, &out, texture.width(), texture.height(), 4, texture.pixelData(), texture.width() * 4);
   return out;
 }
 

@@ -30,8 +30,17 @@ Texture2D::Texture2D(int width, int height, TextureFormat format) {
   Reinitialize(width, height, format);
 }
 
+void Texture2D::FreeDecoded::operator()(uint8_t* pixels) const { stbi_image_free(pixels); }
+
+void Texture2D::TakeDecoded() const {
+  if (!mDecoded) return;
+  mPixels.assign(mDecoded.get(), mDecoded.get() + DecodedBytes());
+  mDecoded.reset();
+}
+
 void Texture2D::DeviceTookPixels() const {
   if (mReadable) return;
+  mDecoded.reset();
   std::vector<uint8_t>().swap(mPixels);
 }
 
@@ -45,12 +54,19 @@ void Texture2D::Reinitialize(int width, int height, TextureFormat format) {
   mHeight = height > 0 ? height : 0;
   mFormat = format;
   mReadable = true;
+  mDecoded.reset();
   mPixels.assign(static_cast<size_t>(mWidth) * static_cast<size_t>(mHeight) * static_cast<size_t>(BytesPerPixel(format)), 0);
   MarkAllChanged();
   MarkUpdated();
 }
 
+const std::vector<uint8_t>& Texture2D::pixels() const {
+  TakeDecoded();
+  return mPixels;
+}
+
 std::vector<uint8_t>& Texture2D::pixels() {
+  TakeDecoded();
   MarkAllChanged();
   MarkUpdated();
   return mPixels;
@@ -73,7 +89,7 @@ Color Texture2D::GetPixel(int x, int y) const {
   x = std::clamp(x, 0, mWidth - 1);
   y = std::clamp(y, 0, mHeight - 1);
   const size_t bpp = static_cast<size_t>(BytesPerPixel(mFormat));
-  const uint8_t* p = mPixels.data() + (static_cast<size_t>(mHeight - 1 - y) * static_cast<size_t>(mWidth) + static_cast<size_t>(x)) * bpp;
+  const uint8_t* p = pixelData() + (static_cast<size_t>(mHeight - 1 - y) * static_cast<size_t>(mWidth) + static_cast<size_t>(x)) * bpp;
   if (mFormat == TextureFormat::Alpha8) return {1, 1, 1, p[0] / 255.0f};
   return {p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f, p[3] / 255.0f};
 }
@@ -88,7 +104,7 @@ void Texture2D::SetPixel(int x, int y, const Color& color) {
   if (x < 0 || y < 0 || x >= mWidth || y >= mHeight) return;
   const int row = mHeight - 1 - y;
   const size_t bpp = static_cast<size_t>(BytesPerPixel(mFormat));
-  uint8_t* p = mPixels.data() + (static_cast<size_t>(row) * static_cast<size_t>(mWidth) + static_cast<size_t>(x)) * bpp;
+  uint8_t* p = MutablePixelData() + (static_cast<size_t>(row) * static_cast<size_t>(mWidth) + static_cast<size_t>(x)) * bpp;
   if (mFormat == TextureFormat::Alpha8) {
     p[0] = ToByte(color.a);
   } else {
@@ -111,7 +127,7 @@ bool Texture2D::SetPixels(int x, int y, int width, int height, const std::vector
   if (block.size() < rowBytes * static_cast<size_t>(height)) return false;
   const int top = mHeight - y - height;  // the block's first row, from the picture's top
   for (int r = 0; r < height; ++r)
-    std::memcpy(mPixels.data() + (static_cast<size_t>(top + r) * static_cast<size_t>(mWidth) + static_cast<size_t>(x)) * bpp,
+    std::memcpy(MutablePixelData() + (static_cast<size_t>(top + r) * static_cast<size_t>(mWidth) + static_cast<size_t>(x)) * bpp,
                 block.data() + static_cast<size_t>(r) * rowBytes, rowBytes);
   MarkChanged(x, top, x + width, top + height);
   return true;
@@ -133,14 +149,14 @@ bool Texture2D::LoadImage(const std::vector<uint8_t>& data, bool markNonReadable
     Log::Error("Texture2D.LoadImage: " + tDecodeError);
     return false;
   }
-  std::unique_ptr<stbi_uc, void (*)(void*)> decoded(
-      stbi_load_from_memory(data.data(), static_cast<int>(data.size()), &w, &h, &channels, 4), stbi_image_free);
+  std::unique_ptr<uint8_t, FreeDecoded> decoded(
+      stbi_load_from_memory(data.data(), static_cast<int>(data.size()), &w, &h, &channels, 4));
   if (!decoded) return false;
   mWidth = w;
   mHeight = h;
   mFormat = TextureFormat::RGBA8;
-  const stbi_uc* p = decoded.get();
-  mPixels.assign(p, p + static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
+  mDecoded = std::move(decoded);
+  std::vector<uint8_t>().swap(mPixels);
   mReadable = !markNonReadable;
   MarkAllChanged();
   MarkUpdated();

@@ -1,6 +1,7 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "engine/assets/Texture.h"
@@ -28,9 +29,13 @@ class Texture2D : public Texture {
   int width() const override { return mWidth; }
   int height() const override { return mHeight; }
   TextureFormat format() const { return mFormat; }
-  const std::vector<uint8_t>& pixels() const { return mPixels; }
+  const std::vector<uint8_t>& pixels() const;
   // The caller may change any pixel: the whole picture goes to the device again.
   std::vector<uint8_t>& pixels();
+  // The same bytes without making them a vector (a decoded picture keeps the decoder's
+  // buffer until pixels() is asked for); null when there are none.
+  const uint8_t* pixelData() const { return mDecoded ? mDecoded.get() : mPixels.data(); }
+  size_t pixelBytes() const { return mDecoded ? DecodedBytes() : mPixels.size(); }
 
   // Decodes a PNG or JPEG file's bytes into this texture (RGBA8); false (texture unchanged)
   // when they are not a picture stb_image can read. markNonReadable: the pixels stay in
@@ -42,7 +47,7 @@ class Texture2D : public Texture {
   // The device took its copy: a non-readable texture lets its pixels go. Main thread.
   void DeviceTookPixels() const;
   // The pixels are in memory (not let go after the device took them).
-  bool HasPixels() const { return mPixels.size() == static_cast<size_t>(mWidth) * static_cast<size_t>(mHeight) * static_cast<size_t>(BytesPerPixel(mFormat)); }
+  bool HasPixels() const { return pixelBytes() == static_cast<size_t>(mWidth) * static_cast<size_t>(mHeight) * static_cast<size_t>(BytesPerPixel(mFormat)); }
   // Why the last LoadImage on this thread failed. A picture that declares a side over
   // Limits::imageSide is refused before decoding, with an error log.
   static const char* LastDecodeError();
@@ -83,11 +88,21 @@ class Texture2D : public Texture {
   // One error line for an operation that needs the pixels of a non-readable texture.
   static void RefuseUnreadable(const Texture2D& texture, const char* operation);
   void MarkAllChanged() { MarkChanged(0, 0, mWidth, mHeight); }
+  size_t DecodedBytes() const { return static_cast<size_t>(mWidth) * static_cast<size_t>(mHeight) * 4; }
+  // Moves a decoded picture into mPixels: the one copy, paid only by who asks for the vector.
+  void TakeDecoded() const;
+  uint8_t* MutablePixelData() { return mDecoded ? mDecoded.get() : mPixels.data(); }
+  struct FreeDecoded {
+    void operator()(uint8_t* pixels) const;
+  };
 
   int mWidth = 0;
   int mHeight = 0;
   TextureFormat mFormat = TextureFormat::RGBA8;
   mutable std::vector<uint8_t> mPixels;  // emptied by DeviceTookPixels when not readable
+  // What LoadImage decoded, kept as the decoder gave it (a copy of 4 MB churns the heap
+  // more than the decode itself); the pixels when set, mPixels then empty.
+  mutable std::unique_ptr<uint8_t, FreeDecoded> mDecoded;
   mutable Region mChanged;
   bool mReadable = true;
   static inline std::atomic<int> sLive{0};

@@ -54,7 +54,7 @@ GpuId GpuResources::Upload(RenderDevice& device, const Texture2D& texture, Rende
     // Only the rows and columns that changed; the device takes one tight block.
     const int w = changed.x1 - changed.x0, h = changed.y1 - changed.y0;
     std::vector<uint8_t> block(static_cast<size_t>(w) * static_cast<size_t>(h) * bpp);
-    const uint8_t* pixels = texture.pixels().data();
+    const uint8_t* pixels = texture.pixelData();
     for (int r = 0; r < h; ++r) {
       const size_t from = (static_cast<size_t>(changed.y0 + r) * static_cast<size_t>(texture.width()) +
                            static_cast<size_t>(changed.x0)) * bpp;
@@ -63,7 +63,7 @@ GpuId GpuResources::Upload(RenderDevice& device, const Texture2D& texture, Rende
     device.UpdateTexture(entry.id, changed.x0, changed.y0, w, h, block.data());
   } else if (!sameShape) {
     if (entry.id) device.DestroyTexture(entry.id);
-    entry.id = device.CreateTexture(texture.width(), texture.height(), texture.format(), texture.pixels().data());
+    entry.id = device.CreateTexture(texture.width(), texture.height(), texture.format(), texture.pixelData());
     entry.width = texture.width();
     entry.height = texture.height();
     entry.format = format;

@@ -14,14 +14,6 @@ constexpr int kReloadBelowWidth = 33;   // smaller pictures are asked for again 
 constexpr int kAppliedAboveWidth = 127;  // a material already showing a wider one is left alone
 const std::string kNoPicture = ".bytes";  // a data asset's path that names no picture
 
-// Equal paths, the common answer each frame, without a library call for short ones.
-bool SamePath(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (a[i] != b[i]) return false;
-  return true;
-}
-
 // The render layer has no skinned mesh renderer yet; once one registers under this name
 // (a Renderer), it is a target like the others.
 Engine::Component* FindSkinnedMeshRenderer(const Engine::GameObject& go) {
@@ -65,6 +57,9 @@ Engine::Component* DynamicAsset::Target(Kind kind) {
     slot = found;
     mTarget = found;
     mTargetKind = kind;
+    mSpriteTarget = kind == Kind::SpriteRenderer && !mKinds[static_cast<int>(Kind::Image)] &&
+                    !mKinds[static_cast<int>(Kind::RawImage)];
+    mSteady = false;
   }
   return found;
 }
@@ -78,7 +73,44 @@ void DynamicAsset::Start() {
 }
 
 void DynamicAsset::Update() {
-  if (autoLoad) LoadTexture(false);
+  if (autoLoad && !Steady()) LoadTexture(false);
+}
+
+bool DynamicAsset::Steady() const {
+  const DynamicAssetData* data = assetData.get();
+  if (!mSteady || data != mSteadyData || !IsLiveAsset(assetData) || data->Edits() != mSteadyEdits) return false;
+  const Engine::Texture2D& texture = *mSteadyTexture;
+  // Named, not virtual: one load instead of a call through the table, for each picture.
+  if (!texture.Token() || !texture.Token()->object || texture.Texture2D::width() < kReloadBelowWidth) return false;
+  const SpriteInfo& record = *mSteadyRecord;
+  const std::shared_ptr<Engine::Sprite>& sprite = record.sprite;
+  return sprite.get() == mSteadySprite && static_cast<uint32_t>(sprite.use_count()) == mSteadyShares && !record.isDirty &&
+         sprite->texture.get() == mSteadyTexture;
+}
+
+bool DynamicAsset::ShowsItAlready() const {
+  // The checks of LoadTexture(false) and Apply, in their order, for the sprite renderer.
+  if (!mSpriteTarget || !assetData || !IsLiveAsset(assetData)) return false;
+  const std::string& path = assetData->path;
+  if (path == kNoPicture || mCurrentPath != path) return false;
+  if (!IsLiveAsset(mTexture) || mTexture->width() < kReloadBelowWidth) return false;
+  const auto* renderer = static_cast<const Engine::SpriteRenderer*>(mTarget.Get());
+  return renderer && ShowsItsSprite(*renderer, false);
+}
+
+void DynamicAsset::Settle() {
+  mSteady = ShowsItAlready();
+  if (!mSteady) {
+    mSteadyHold.reset();
+    return;
+  }
+  mSteadyData = assetData.get();
+  mSteadyEdits = assetData->Edits();
+  mSteadyTexture = mTexture.get();
+  mSteadyHold = *assetData->FindSpriteInfo(_spriteName);
+  mSteadyRecord = mSteadyHold.get();
+  mSteadySprite = mSteadyRecord->sprite.get();
+  mSteadyShares = static_cast<uint32_t>(mSteadyRecord->sprite.use_count());
 }
 
 void DynamicAsset::OnEnable() {
@@ -96,11 +128,12 @@ void DynamicAsset::GiveBack() {
 }
 
 void DynamicAsset::LoadTexture(bool forceLoad) {
+  mSteady = false;
   const bool noData = !assetData || assetData->path == kNoPicture;
   if (noData && targetPath.empty()) return;
   const bool dataLive = IsLiveAsset(assetData);
   const bool reload = forceLoad || !IsLiveAsset(mTexture) || mTexture->width() < kReloadBelowWidth ||
-                      (dataLive && !SamePath(mCurrentPath, assetData->path)) || (!dataLive && !SamePath(mCurrentPath, targetPath));
+                      (dataLive && mCurrentPath != assetData->path) || (!dataLive && mCurrentPath != targetPath);
   if (reload) {
     const std::string& path = noData ? targetPath : assetData->path;
     if (!noData && path.empty()) {
@@ -117,6 +150,7 @@ void DynamicAsset::LoadTexture(bool forceLoad) {
                      : nullptr;
   }
   Apply(forceLoad);
+  Settle();
 }
 
 void DynamicAsset::Apply(bool forceLoad) {
@@ -197,6 +231,7 @@ void DynamicAsset::SetDynamicAssetData(const std::shared_ptr<DynamicAssetData>& 
 
 void DynamicAsset::SetSpriteName(const std::string& value) {
   if (!assetData) return;
+  mSteady = false;
   std::shared_ptr<Engine::Sprite> sprite;
   if (value.empty()) {
     _spriteName.clear();
@@ -243,4 +278,5 @@ void DynamicAsset::ChangeSpineSkeleton(const std::shared_ptr<Engine::SkeletonDat
   skeleton->skeletonDataAsset = dataAsset;
   skeleton->Initialize(true);
   assetData = data;
+  mSteady = false;
 }

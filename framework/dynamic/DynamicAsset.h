@@ -23,24 +23,43 @@
 #include "framework/dynamic/DynamicAssetData.h"
 #include "framework/dynamic/SetTextureScript.h"
 
-class DynamicAsset : public Engine::Component {
+// Aligned to a cache line, so that what a steady frame reads is the one line after the
+// component's own.
+class alignas(64) DynamicAsset : public Engine::Component {
   ARBO_TYPE(DynamicAsset, Engine::Component)
 
  public:
   // The target kinds, in the order they take the picture.
-  enum class Kind { Image, RawImage, SpriteRenderer, SkeletonGraphic, MeshRenderer, SkinnedMeshRenderer, Script, SkeletonRenderer, Count };
+  enum class Kind : uint8_t { Image, RawImage, SpriteRenderer, SkeletonGraphic, MeshRenderer, SkinnedMeshRenderer, Script, SkeletonRenderer, Count };
+
+  // What a steady frame reads, first: 64 bytes, public fields among them.
+  std::shared_ptr<DynamicAssetData> assetData;  // absent when none or its path is ".bytes"
 
  private:
-  // What every frame reads, first, so it shares the object's first cache lines.
+  // What the last full frame left settled (see Steady). While mSteady, assetData,
+  // mTexture and mSteadyHold hold what these point at.
+  const DynamicAssetData* mSteadyData = nullptr;
+  const Engine::Texture2D* mSteadyTexture = nullptr;
+  const SpriteInfo* mSteadyRecord = nullptr;
+  const Engine::Sprite* mSteadySprite = nullptr;
+  uint32_t mSteadyEdits = 0;
+  uint32_t mSteadyShares = 0;  // the sprite's owners: a renderer letting it go changes them
+  bool mSteady = false;
+
+ public:
+  bool autoLoad = true;
+
+ private:
+  // The target is the sprite renderer and no image kind was found (only Target() fills
+  // slots, so it is never true once that no longer holds).
+  bool mSpriteTarget = false;
+  Kind mTargetKind = Kind::Count;
   std::shared_ptr<Engine::Texture2D> mTexture;
   Engine::Ref<Engine::Component> mTarget;
-  Kind mTargetKind = Kind::Count;
   std::string mCurrentPath;
 
  public:
-  std::shared_ptr<DynamicAssetData> assetData;  // absent when none or its path is ".bytes"
   std::string targetPath;                       // the picture when there is no data asset
-  bool autoLoad = true;
   bool textureWriteEnable = false;
   int32_t materialIndex = -1;
   bool isForceNoUpdate = false;
@@ -91,7 +110,10 @@ class DynamicAsset : public Engine::Component {
   const std::shared_ptr<Engine::Texture2D>& mainTexture() const { return mTexture; }
   Engine::Object* target() const { return mTarget.Get(); }
   const std::string& currentPath() const { return mCurrentPath; }
-  void SetCurrentPath(const std::string& path) { mCurrentPath = path; }
+  void SetCurrentPath(const std::string& path) {
+    mCurrentPath = path;
+    mSteady = false;
+  }
   const std::shared_ptr<SpriteInfo>& spriteInfo() const { return mSpriteInfo; }
 
   void Awake() override;
@@ -109,6 +131,15 @@ class DynamicAsset : public Engine::Component {
   void ApplyToSpriteRenderer(Engine::SpriteRenderer& renderer, bool forceLoad);
   // CreateSprite(forceLoad) would answer the sprite the renderer already shows.
   bool ShowsItsSprite(const Engine::SpriteRenderer& renderer, bool forceLoad) const;
+  // LoadTexture(false) would change nothing: the sprite renderer shows the record's sprite
+  // of an unchanged data path and a live texture. Reads all that, renderer included.
+  bool ShowsItAlready() const;
+  // After a full frame: when ShowsItAlready, keeps what Steady compares.
+  void Settle();
+  // Nothing that a full frame reads changed since it settled, judged from this object's
+  // first line and the shared data, texture, record and sprite (the renderer is not read:
+  // one that lets the sprite go changes its count of owners).
+  bool Steady() const;
   void ApplyMesh(Engine::Renderer& renderer, bool skinned);
   void ApplyNativeSize(Engine::Component& graphic);
   // The skeleton steps for a mesh renderer that draws a skeletal animation.
@@ -119,4 +150,5 @@ class DynamicAsset : public Engine::Component {
   Engine::Ref<Engine::Component> mKinds[static_cast<int>(Kind::Count)];
   std::shared_ptr<SpriteInfo> mSpriteInfo;
   std::shared_ptr<Engine::Material> mOriginalMat;
+  std::shared_ptr<SpriteInfo> mSteadyHold;
 };

@@ -170,6 +170,60 @@ TEST_F(DynamicAssetTest, SpritesComeFromTheNamedRecordOrTheUnnamedOne) {
   EXPECT_EQ(sprites->sprite, kept);
 }
 
+// A steady frame reads only the data, texture and record: each change it must still see.
+TEST_F(DynamicAssetTest, ASteadySpriteSeesChangesOfItsDataRecordAndTexture) {
+  auto* go = Engine::GameObject::Create("pic");
+  auto* sprites = go->AddComponent<Engine::SpriteRenderer>();
+  auto data = Data(Path("dog"), {{"left", {0, 0, 64, 64}}});
+  DynamicAsset* asset = Show(go, "", data);
+  asset->SetSpriteName("left");
+  Step(2);
+  ASSERT_TRUE(sprites->sprite);
+  EXPECT_EQ(sprites->sprite->texture, CachedTexture(Path("dog")));
+
+  // The path changed in place.
+  data->path = Path("big");
+  Step();
+  EXPECT_EQ(asset->currentPath(), Path("big"));
+  ASSERT_TRUE(sprites->sprite);
+  EXPECT_EQ(sprites->sprite->texture, CachedTexture(Path("big")));
+
+  // The record is to be made again.
+  auto before = sprites->sprite;
+  (*data->FindSpriteInfo("left"))->isDirty = true;
+  (*data->FindSpriteInfo("left"))->rect = {0, 0, 32, 32};
+  Step();
+  ASSERT_TRUE(sprites->sprite);
+  EXPECT_NE(sprites->sprite, before);
+  EXPECT_EQ(sprites->sprite->rect.width, 32);
+
+  // An unnamed record joined the list: it stands for every name.
+  data->Add("", {8, 8, 16, 16}, "g");
+  Step();
+  ASSERT_TRUE(sprites->sprite);
+  EXPECT_EQ(sprites->sprite->rect.width, 16);
+
+  // The texture was destroyed, as the release loop does.
+  auto shown = asset->mainTexture();
+  shown->Token()->object = nullptr;
+  Step();
+  ASSERT_TRUE(asset->mainTexture());
+  EXPECT_NE(asset->mainTexture(), shown);
+  EXPECT_EQ(sprites->sprite->texture, asset->mainTexture());
+
+  // Another writer of the renderer's sprite is undone, as every frame did.
+  const Engine::Sprite* record = sprites->sprite.get();  // not a share: the count is what changes
+  sprites->sprite = Engine::Sprite::Create(asset->mainTexture(), {0, 0, 1, 1});
+  Step();
+  EXPECT_EQ(sprites->sprite.get(), record);
+
+  // Another data asset in the field.
+  asset->assetData = Data(Path("cat"), {{"", {}}});
+  Step();
+  EXPECT_EQ(asset->currentPath(), Path("cat"));
+  EXPECT_EQ(sprites->sprite->texture, CachedTexture(Path("cat")));
+}
+
 TEST_F(DynamicAssetTest, ANewDataAssetClearsTheSpriteNameAndLoadsAtOnce) {
   auto* go = Engine::GameObject::Create("pic");
   go->AddComponent<Engine::SpriteRenderer>();

@@ -1,9 +1,12 @@
-// Pictures are decoded only when the size they declare is within Limits::imageSide.
+// Pictures are decoded only when the size they declare is within Limits::imageSide, and
+// a decoded one reads the same through every accessor.
 #include <gtest/gtest.h>
 
 #include <zlib.h>
+#include <stb/stb_image.h>
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -65,6 +68,46 @@ TEST_F(Texture2DTest, ASmallFileThatDeclaresAHugePictureIsRefusedBeforeDecoding)
   // Within the bound the same trick reaches the decoder, which finds the pixels missing.
   EXPECT_FALSE(texture.LoadImage(PngDeclaring(100, 100)));
   EXPECT_NE(std::string(Engine::Texture2D::LastDecodeError()), reason);
+}
+
+// A decoded picture keeps the decoder's buffer until someone asks for the vector: every
+// way in reads and writes the same bytes, before and after the vector is taken.
+TEST_F(Texture2DTest, ADecodedPictureReadsTheSameThroughEveryAccessor) {
+  const std::vector<uint8_t> file = Bytes(ArboTest::Png(8, 4));
+  int w = 0, h = 0, channels = 0;
+  stbi_uc* reference = stbi_load_from_memory(file.data(), static_cast<int>(file.size()), &w, &h, &channels, 4);
+  ASSERT_TRUE(reference);
+  const std::vector<uint8_t> expected(reference, reference + static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
+  stbi_image_free(reference);
+
+  Engine::Texture2D texture;
+  ASSERT_TRUE(texture.LoadImage(file));
+  EXPECT_TRUE(texture.HasPixels());
+  ASSERT_EQ(texture.pixelBytes(), expected.size());
+  EXPECT_EQ(std::memcmp(texture.pixelData(), expected.data(), expected.size()), 0);
+  // A write before the vector exists lands in the decoded bytes and survives taking it.
+  texture.SetPixel(0, 3, {1, 0, 0, 1});
+  std::vector<uint8_t> written = expected;
+  written[0] = 255, written[1] = 0, written[2] = 0, written[3] = 255;
+  const Engine::Texture2D& reader = texture;
+  EXPECT_EQ(reader.pixels(), written);
+  EXPECT_EQ(texture.pixelData(), reader.pixels().data());
+  EXPECT_EQ(texture.GetPixel(0, 3).r, 1.0f);
+
+  // Loading again replaces the vector with the new decode.
+  ASSERT_TRUE(texture.LoadImage(file));
+  EXPECT_EQ(std::memcmp(texture.pixelData(), expected.data(), expected.size()), 0);
+  EXPECT_EQ(texture.pixels(), expected);
+}
+
+TEST_F(Texture2DTest, ANonReadableDecodedPictureLetsItsBytesGoOnceTheDeviceTookThem) {
+  Engine::Texture2D texture;
+  ASSERT_TRUE(texture.LoadImage(Bytes(ArboTest::Png(8, 4)), true));
+  EXPECT_TRUE(texture.HasPixels());
+  texture.DeviceTookPixels();
+  EXPECT_FALSE(texture.HasPixels());
+  EXPECT_EQ(texture.pixelBytes(), 0u);
+  EXPECT_TRUE(static_cast<const Engine::Texture2D&>(texture).pixels().empty());
 }
 
 }  // namespace
