@@ -5,7 +5,6 @@
 // "trimInfo": {...}, "sprites": [{...}, ...]}}); the sprites made from it are
 // cached by name while it lives.
 #include <cstdint>
-#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
@@ -65,7 +64,7 @@ class DynamicAssetData final : public Engine::ScriptableObject {
   // Counts the changes of path and of the record list (its length or storage) seen by
   // the calls: a steady DynamicAsset compares this number, not its own strings.
   uint32_t Edits() const {
-    if (!SameText(path, mSeenPath) || sprites.size() != mSeenCount || sprites.data() != mSeenRecords) {
+    if (path != mSeenPath || sprites.size() != mSeenCount || sprites.data() != mSeenRecords) {
       mSeenPath = path;
       mSeenCount = sprites.size();
       mSeenRecords = sprites.data();
@@ -75,23 +74,6 @@ class DynamicAssetData final : public Engine::ScriptableObject {
   }
 
  private:
-  // Inline, word by word (the last word overlapping the one before): a path is a few
-  // words long and compared for every picture each frame.
-  static bool SameText(const std::string& a, const std::string& b) {
-    const size_t n = a.size();
-    if (n != b.size()) return false;
-    const char* p = a.data();
-    const char* q = b.data();
-    if (n < 8) return std::memcmp(p, q, n) == 0;
-    auto word = [](const char* at) {
-      uint64_t w;
-      std::memcpy(&w, at, 8);
-      return w;
-    };
-    for (size_t i = 0; i + 8 < n; i += 8)
-      if (word(p + i) != word(q + i)) return false;
-    return word(p + n - 8) == word(q + n - 8);
-  }
   mutable std::string mSeenPath;
   mutable size_t mSeenCount = 0;
   mutable const std::shared_ptr<SpriteInfo>* mSeenRecords = nullptr;
