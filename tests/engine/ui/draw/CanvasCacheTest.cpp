@@ -24,6 +24,8 @@ struct Scene {
   Engine::Canvas* canvas;
   Image* red;
   Image* green;
+  // The fixture's Add, for the changes that bring new images.
+  std::function<Image*(const std::string&, Engine::Component*, float, float, float, float, Engine::Color)> add;
 };
 
 struct CacheCase {
@@ -45,9 +47,8 @@ std::vector<CacheCase> Cases() {
       {"AMovedRectangleDrawsWhereItWentTo",
        [](Scene& s) { s.green->GetComponent<Engine::RectTransform>()->anchoredPosition = {100, 10}; },
        {{45, 30, kRed}, {70, 30, kBlack}, {110, 30, kGreen}}},
-      {"AMovedCanvasTakesItsGraphicsAlong",
-       [](Scene& s) { s.canvas->transform()->localPosition = {0, 30, 0}; },
-       {{20, 20, kBlack}, {20, 50, kRed}, {70, 70, kGreen}}},
+      {"AScaledTransformShrinksWhatItDraws", [](Scene& s) { s.green->transform()->localScale = {0.5f, 1, 1}; },
+       {{45, 30, kGreen}, {55, 30, kGreen}, {70, 30, kBlack}}},
       {"ADisabledGraphicIsGone", [](Scene& s) { s.green->SetEnabled(false); },
        {{45, 30, kRed}, {70, 30, kBlack}}},
       {"AnInactiveObjectIsGone", [](Scene& s) { s.red->gameObject()->SetActive(false); },
@@ -59,11 +60,12 @@ std::vector<CacheCase> Cases() {
        },
        {{45, 30, kGreen}, {70, 30, kGreen}}},
       {"ANewChildDrawsOverItsParent",
-       [](Scene& s) { UiDrawTest::Add<Image>("Child", s.red, 0, 0, 20, 40, {0, 0, 1, 1}); },
+       [](Scene& s) { s.add("Child", s.red, 0, 0, 20, 40, {0, 0, 1, 1}); },
        {{15, 30, kBlue}, {35, 30, kRed}, {45, 30, kGreen}}},
       {"ASpriteChangeShows",
        [](Scene& s) {
          s.green->sprite = SpriteOf(Quadrants());
+         s.green->color = {1, 1, 1, 1};  // untinted, so each quadrant shows its own colour
          s.green->SetVerticesDirty();
        },
        {{45, 15, kRed}, {75, 15, kGreen}, {45, 45, kBlue}, {75, 45, kYellow}}},
@@ -77,7 +79,7 @@ std::vector<CacheCase> Cases() {
          Engine::GameObject* go = Engine::GameObject::Create("Over");
          go->AddComponent<Engine::RectTransform>();
          go->AddComponent<Engine::Canvas>()->sortingOrder = 1;
-         UiDrawTest::Add<Image>("Blue", go->GetComponent<Engine::Canvas>(), 60, 10, 40, 40, {0, 0, 1, 1});
+         s.add("Blue", go->GetComponent<Engine::Canvas>(), 60, 10, 40, 40, {0, 0, 1, 1});
        },
        {{45, 30, kGreen}, {70, 30, kBlue}, {90, 30, kBlue}}},
   };
@@ -91,6 +93,8 @@ TEST_P(CanvasCacheTest, AChangeAfterAnUnchangedFrameShows) {
   scene.canvas = OverlayCanvas();
   scene.red = Add<Image>("Red", scene.canvas, 10, 10, 40, 40, {1, 0, 0, 1});
   scene.green = Add<Image>("Green", scene.canvas, 40, 10, 40, 40, {0, 1, 0, 1});
+  scene.add = [](const std::string& name, Engine::Component* parent, float x, float y, float w, float h,
+                 Engine::Color color) { return Add<Image>(name, parent, x, y, w, h, color); };
   Frame();
   const uint64_t built = Engine::CanvasRenderer::meshesRebuilt();
   const Engine::PixelImage unchanged = Frame();
