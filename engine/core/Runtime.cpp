@@ -299,13 +299,17 @@ void Runtime::DontDestroyOnLoad(GameObject* object) {
 
 bool Runtime::IsKept(const GameObject* object) const { return object && mKeptScene && object->mScene == mKeptScene; }
 
-void Runtime::ForEachActiveObject(const std::function<bool(GameObject&)>& visit) const {
+std::vector<Scene*> Runtime::WalkedScenes() const {
   std::vector<Scene*> scenes;
   for (auto& s : mScenes)
     if (s->mLoaded) scenes.push_back(s.get());
   if (mKeptScene) scenes.push_back(mKeptScene);
+  return scenes;
+}
+
+void Runtime::ForEachActiveObject(const std::function<bool(GameObject&)>& visit) const {
   std::vector<GameObject*> stack;
-  for (Scene* s : scenes) {
+  for (Scene* s : WalkedScenes()) {
     for (auto it = s->mRoots.rbegin(); it != s->mRoots.rend(); ++it) stack.push_back(*it);
     while (!stack.empty()) {
       GameObject* g = stack.back();

@@ -100,6 +100,8 @@ class Runtime {
   bool IsKept(const GameObject* object) const;
   // Visits active objects of the loaded scenes in hierarchy order; stop by answering false.
   void ForEachActiveObject(const std::function<bool(GameObject&)>& visit) const;
+  // The scenes that walk visits, in its order.
+  std::vector<Scene*> WalkedScenes() const;
   size_t ObjectCount() const { return mObjects.size(); }
 
   // Components added between Begin and End wake together at End (templates, scenes).

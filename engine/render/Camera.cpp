@@ -10,6 +10,7 @@
 #include "engine/core/MathFields.h"
 #include "engine/core/Screen.h"
 #include "engine/core/Transform.h"
+#include "engine/render/LiveComponents.h"
 #include "engine/render/RenderSystem.h"
 
 namespace Engine {
@@ -37,30 +38,25 @@ const TypeInfo& Camera::StaticType() {
   return t;
 }
 
+Camera::Camera() { live().Add(this); }
+
+Camera::~Camera() { live().Remove(this); }
+
+LiveComponents& Camera::live() {
+  static auto* cameras = new LiveComponents;  // outlives every camera, even at exit
+  return *cameras;
+}
+
 Camera* Camera::main() {
   if (!Runtime::Exists()) return nullptr;
-  Camera* found = nullptr;
-  Runtime::Get().ForEachActiveObject([&found](GameObject& go) {
-    if (go.tag != "MainCamera") return true;
-    for (Camera* c : go.GetComponents<Camera>())
-      if (c->enabled()) {
-        found = c;
-        break;
-      }
-    return found == nullptr;
-  });
-  return found;
+  for (Camera* c : live().InWalkOrderAs<Camera>())
+    if (c->gameObject()->tag == "MainCamera") return c;
+  return nullptr;
 }
 
 std::vector<Camera*> Camera::allCameras() {
-  std::vector<Camera*> out;
-  if (!Runtime::Exists()) return out;
-  Runtime::Get().ForEachActiveObject([&out](GameObject& go) {
-    for (Camera* c : go.GetComponents<Camera>())
-      if (c->enabled()) out.push_back(c);
-    return true;
-  });
-  return out;
+  if (!Runtime::Exists()) return {};
+  return live().InWalkOrderAs<Camera>();
 }
 
 int Camera::targetWidth() const { return targetTexture ? targetTexture->width() : Screen::width(); }

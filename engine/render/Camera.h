@@ -13,6 +13,8 @@
 
 namespace Engine {
 
+class LiveComponents;
+
 // What a camera clears before it draws; the numbers are what templates write.
 // There is no sky: Skybox clears to the background colour as SolidColor does.
 enum class CameraClearFlags { Skybox = 1, SolidColor = 2, Depth = 3, Nothing = 4 };
@@ -29,6 +31,8 @@ constexpr auto EnumNamesOf(CameraClearFlags) {
 class Camera final : public Component {
   ARBO_TYPE(Camera, Component)
  public:
+  Camera();
+  ~Camera() override;
   bool orthographic = false;
   float orthographicSize = 5;  // half the view height in world units
   float fieldOfView = 60;      // vertical, degrees
@@ -54,6 +58,7 @@ class Camera final : public Component {
   static Camera* main();
   // Every enabled camera on an active object, in find order.
   static std::vector<Camera*> allCameras();
+  static LiveComponents& live();
 
   // The target's size in pixels (the screen's, or targetTexture's).
   int targetWidth() const;

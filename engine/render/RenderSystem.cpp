@@ -14,6 +14,7 @@
 #include "engine/render/Camera.h"
 #include "engine/render/DrawBatcher.h"
 #include "engine/render/GlesDevice.h"
+#include "engine/render/LiveComponents.h"
 #include "engine/render/Mesh.h"
 #include "engine/render/RenderTexture.h"
 #include "engine/render/Renderer.h"
@@ -231,12 +232,8 @@ void RenderSystem::DrawCamera(Camera& camera) {
 
   DrawList list;
   mPass = &list;
-  mRuntime.ForEachActiveObject([&](GameObject& go) {
-    if (!OnLayer(camera.cullingMask, go.layer)) return true;
-    for (Renderer* r : go.GetComponents<Renderer>())
-      if (r->enabled()) r->Collect(view, list);
-    return true;
-  });
+  for (Renderer* r : Renderer::live().InWalkOrderAs<Renderer>())
+    if (OnLayer(camera.cullingMask, r->gameObject()->layer)) r->Collect(view, list);
   if (mImmediateFrame == Time::frameCount())
     for (const Immediate& draw : mImmediates)
       if (OnLayer(camera.cullingMask, draw.layer)) list.Add(draw.item, draw.vertices, draw.indices);

@@ -2,9 +2,19 @@
 
 #include <algorithm>
 
+#include "engine/render/LiveComponents.h"
 #include "engine/render/SortingLayer.h"
 
 namespace Engine {
+
+Renderer::Renderer() { live().Add(this); }
+
+Renderer::~Renderer() { live().Remove(this); }
+
+LiveComponents& Renderer::live() {
+  static auto* renderers = new LiveComponents;  // outlives every renderer, even at exit
+  return *renderers;
+}
 
 const TypeInfo& Renderer::StaticType() {
   static const TypeInfo& t = TypeBuilder<Renderer>("Renderer").Done();

@@ -11,12 +11,18 @@
 
 namespace Engine {
 
+class LiveComponents;
+
 // Base of what cameras draw from the scene: its materials (one a part), sorting
 // layer and order. A camera asks each enabled renderer on an active object whose
 // layer its culling mask holds for its items.
 class Renderer : public Component {
   ARBO_TYPE(Renderer, Component)
  public:
+  Renderer();
+  ~Renderer() override;
+  // Every renderer made and not yet destroyed, whether drawn or not.
+  static LiveComponents& live();
   std::vector<std::shared_ptr<Material>> sharedMaterials;
   std::string sortingLayerName = "Default";
   int sortingOrder = 0;

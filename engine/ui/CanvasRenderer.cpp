@@ -169,8 +169,8 @@ bool CanvasRenderer::EnsureMesh(Graphic& g, const RectTransform& rect) {
   return true;
 }
 
-void CanvasRenderer::PlaceInCanvas(Graphic& g, const glm::mat4& matrix, const Color& tint) {
-  if (matrix == g.mCanvasMatrix && tint == g.mCanvasTint) return;
+bool CanvasRenderer::PlaceInCanvas(Graphic& g, const glm::mat4& matrix, const Color& tint) {
+  if (matrix == g.mCanvasMatrix && tint == g.mCanvasTint) return false;
   g.mCanvasMatrix = matrix;
   g.mCanvasTint = tint;
   g.mCanvasVertices.resize(g.mMesh.vertices.size());
@@ -186,6 +186,7 @@ void CanvasRenderer::PlaceInCanvas(Graphic& g, const glm::mat4& matrix, const Co
     hi = glm::max(hi, Vector2(dst.position));
   }
   g.mCanvasBounds = Rect::MinMaxRect(lo.x, lo.y, hi.x, hi.y);
+  return true;
 }
 
 void CanvasRenderer::Append(Group& group, const Graphic& g, const RunKey& key) {
@@ -207,7 +208,6 @@ void CanvasRenderer::Append(Group& group, const Graphic& g, const RunKey& key) {
 }
 
 void CanvasRenderer::StartGroup(Group& group, const Canvas& root, const Canvas& sorting) {
-  group.runs.clear();
   group.root = &root;
   group.order = sorting.sortingOrder;
   const RenderMode mode = root.renderMode;
@@ -238,6 +238,9 @@ void CanvasRenderer::Prepare() {
     RunKey undo;
   };
   std::vector<OpenMask> open;
+  std::vector<Placement> placements;
+  placements.reserve(mPlacements.size());
+  bool moved = false;  // a graphic's canvas vertices differ from last frame's
   size_t groupsUsed = 0;
   Group* group = nullptr;
   const Canvas* groupSorting = nullptr;
@@ -245,7 +248,7 @@ void CanvasRenderer::Prepare() {
   // Undoes the open masks that do not hold the entry (all of them for none).
   auto closeMasks = [&](const GraphicRegistry::Entry* entry) {
     while (!open.empty() && !(entry && HeldBy(snap, *entry, open.back().rect))) {
-      Append(*group, *open.back().graphic, open.back().undo);
+      placements.push_back({groupsUsed - 1, open.back().graphic, open.back().undo});
       open.pop_back();
     }
   };
@@ -262,10 +265,13 @@ void CanvasRenderer::Prepare() {
       StartGroup(*group, *snap.canvases[static_cast<size_t>(snap.canvasOf.at(entry.canvas))].root, *sorting);
       rootInverse = glm::inverse(group->model);
     }
-    if (EnsureMesh(g, *entry.rect)) ++mCounts.rebuilt;
+    if (EnsureMesh(g, *entry.rect)) {
+      ++mCounts.rebuilt;
+      moved = true;
+    }
     Color tint = g.DrawnCrossFadeColor();
     tint.a *= g.DrawnCrossFadeAlpha() * (entry.group >= 0 ? groupAlpha[static_cast<size_t>(entry.group)] : 1.0f);
-    PlaceInCanvas(g, rootInverse * g.transform()->localToWorldMatrix(), tint);
+    if (PlaceInCanvas(g, rootInverse * g.transform()->localToWorldMatrix(), tint)) moved = true;
 
     closeMasks(&entry);
     const int level = entry.clip >= 0 ? clips.level[static_cast<size_t>(entry.clip)] : 0;
@@ -274,7 +280,7 @@ void CanvasRenderer::Prepare() {
     if (mask && mask->MaskEnabled() && mask->graphic() == &g) {
       const std::shared_ptr<Material>& material = g.material ? g.material : mMaskDefault;
       const std::optional<uint8_t> colorMask = mask->showMaskGraphic ? std::nullopt : std::optional(kColorWriteNone);
-      Append(*group, g, {material, PushAt(level), colorMask, clip});
+      placements.push_back({groupsUsed - 1, &g, {material, PushAt(level), colorMask, clip}});
       open.push_back({entry.rect, &g, {material, PopAt(level), kColorWriteNone, clip}});
       ++mCounts.graphics;
       continue;
@@ -284,12 +290,18 @@ void CanvasRenderer::Prepare() {
       ++mCounts.culled;
       continue;
     }
-    Append(*group, g, {g.material ? g.material : mDefault, level > 0 ? std::optional(TestAt(level)) : std::nullopt,
-                       std::nullopt, clip});
+    placements.push_back({groupsUsed - 1, &g,
+                          {g.material ? g.material : mDefault,
+                           level > 0 ? std::optional(TestAt(level)) : std::nullopt, std::nullopt, clip}});
     ++mCounts.graphics;
   }
   if (group) closeMasks(nullptr);
   mGroups.resize(groupsUsed);
+  if (moved || placements != mPlacements) {
+    for (Group& g : mGroups) g.runs.clear();
+    for (const Placement& p : placements) Append(mGroups[p.group], *p.graphic, p.key);
+    mPlacements = std::move(placements);
+  }
   for (const Group& g : mGroups) mCounts.runs += static_cast<int>(g.runs.size());
   if (mCounts.rebuilt) {
     gMeshesRebuilt += static_cast<uint64_t>(mCounts.rebuilt);

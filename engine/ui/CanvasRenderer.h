@@ -29,6 +29,7 @@ class Texture;
 // canvases to their camera's pass, world canvases to every camera that sees their
 // layer. Masks write the stencil (their graphic, then again to undo it after what
 // they hold); RectMask2D clips by the items' clip rect and culls what lies outside.
+// An unchanged frame keeps the runs it built last (see mPlacements).
 class CanvasRenderer final : public RuntimeService {
  public:
   explicit CanvasRenderer(Runtime& runtime);
@@ -72,13 +73,22 @@ class CanvasRenderer final : public RuntimeService {
     std::optional<StencilState> stencil;
     std::optional<uint8_t> colorMask;
     std::optional<Vector4> clip;
+    bool operator==(const RunKey&) const = default;
+  };
+  // One graphic's parts onto a group's runs, as the walk decided them.
+  struct Placement {
+    size_t group;
+    Graphic* graphic;
+    RunKey key;
+    bool operator==(const Placement&) const = default;
   };
   void Prepare();
   void Submit(const CameraView& view, DrawList& list, bool overlay);
   // Builds the graphic's mesh when it is stale; true when it did.
   static bool EnsureMesh(Graphic& graphic, const RectTransform& rect);
-  // Its mesh in the root canvas's space, tinted, unless matrix and tint are as last time.
-  static void PlaceInCanvas(Graphic& graphic, const glm::mat4& matrix, const Color& tint);
+  // Its mesh in the root canvas's space, tinted, unless matrix and tint are as last
+  // time; true when it placed it anew.
+  static bool PlaceInCanvas(Graphic& graphic, const glm::mat4& matrix, const Color& tint);
   // Its parts onto the group's runs, a new run wherever texture or key changes.
   static void Append(Group& group, const Graphic& graphic, const RunKey& key);
   static void StartGroup(Group& group, const Canvas& root, const Canvas& sorting);
@@ -86,6 +96,9 @@ class CanvasRenderer final : public RuntimeService {
   std::shared_ptr<bool> mAlive;
   std::shared_ptr<Material> mDefault, mMaskDefault;
   std::vector<Group> mGroups;
+  // Last frame's placements: when a frame places the same graphics the same way and
+  // none of them moved or was rebuilt, its runs are last frame's and are kept.
+  std::vector<Placement> mPlacements;
   int mPreparedFrame = -1;
   FrameCounts mCounts;
   int mOverlayId = 0, mCameraId = 0;
