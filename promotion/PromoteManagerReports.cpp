@@ -84,10 +84,14 @@ Engine::Routine PromoteManager::SendReports() {
     co_return;
   }
   const int n = std::min(static_cast<int>(queue.size()), SendNumPer);
+  bool taken = false;  // a report left the queue (sent, dropped or empty)
   for (int i = 0; i < n && !mReportLog.Value().empty(); ++i) {
     std::string report = mReportLog.Value().front();
     mReportLog.Value().pop_front();
-    if (report.empty()) continue;
+    if (report.empty()) {
+      taken = true;
+      continue;
+    }
     auto reached = std::make_shared<bool>(true);
     Engine::Routine send = Report::Resend(PromoteSettings::SignKey(), report, reached);
     co_await send;
@@ -96,8 +100,11 @@ Engine::Routine PromoteManager::SendReports() {
       mReportLog.Value().push_front(std::move(report));
       break;
     }
+    taken = true;
   }
-  SaveReportLog();
+  // A pass that sent nothing leaves the stored queue as it is: rewriting a full
+  // queue every 10 s while no tracking server answers is the waiting loop's only real cost.
+  if (taken || mNeedToSave) SaveReportLog();
 }
 
 }  // namespace MoreGame

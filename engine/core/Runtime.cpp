@@ -120,6 +120,19 @@ void Runtime::JoinHookLists(Component& c) {
   }
 }
 
+void Runtime::SetHookAsleep(Component& c, FrameHook hook, bool asleep) {
+  const size_t i = static_cast<size_t>(hook);
+  int& slot = c.mSlots[i];
+  if (asleep && slot >= 0) {
+    mHookLists[i][static_cast<size_t>(slot)] = nullptr;
+    mHookHoles[i]++;
+    slot = -1;
+  } else if (!asleep && slot < 0 && c.mRunning && c.mStarted && !c.mDestroyed && (c.GetType().hooks & HookBit(hook))) {
+    slot = static_cast<int>(mHookLists[i].size());
+    mHookLists[i].push_back(&c);
+  }
+}
+
 void Runtime::DisableComponent(Component& c, bool stopRoutines) {
   if (!c.mRunning) return;
   c.mRunning = false;
@@ -425,7 +438,11 @@ void Runtime::RemovePhaseHandler(FramePhase phase, int id) {
 
 void Runtime::RunPhase(FramePhase phase) {
   if (mPhases[static_cast<int>(phase)].empty()) return;
-  auto handlers = mPhases[static_cast<int>(phase)];  // handlers may add or remove handlers
+  // Handlers may add or remove handlers, so they run from a copy; its storage is
+  // kept for the next phase, so a frame allocates nothing (a nested call makes its own).
+  std::vector<std::pair<int, std::function<void()>>> handlers;
+  handlers.swap(mPhaseSpare);
+  handlers.assign(mPhases[static_cast<int>(phase)].begin(), mPhases[static_cast<int>(phase)].end());
   for (auto& [id, h] : handlers) {
     try {
       h();
@@ -433,6 +450,8 @@ void Runtime::RunPhase(FramePhase phase) {
       Log::Error("Exception in engine step: " + ErrorText(e));
     }
   }
+  handlers.clear();
+  mPhaseSpare.swap(handlers);
 }
 
 // ---------------------------------------------------------------- frame

@@ -104,6 +104,11 @@ class Runtime {
   std::vector<Scene*> WalkedScenes() const;
   size_t ObjectCount() const { return mObjects.size(); }
 
+  // A running component may leave the list of one of its per-frame hooks while it
+  // has nothing to do, and join it again, at its end, when it has (disabling and
+  // enabling it joins them all again).
+  void SetHookAsleep(Component& component, FrameHook hook, bool asleep);
+
   // Components added between Begin and End wake together at End (templates, scenes).
   void BeginBatch();
   void EndBatch();
@@ -212,6 +217,7 @@ class Runtime {
 
   // modules
   std::vector<std::pair<int, std::function<void()>>> mPhases[static_cast<int>(FramePhase::Count)];
+  std::vector<std::pair<int, std::function<void()>>> mPhaseSpare;  // RunPhase's copy, kept between frames
   int mNextPhaseId = 1;
   std::map<std::type_index, std::unique_ptr<RuntimeService>> mServices;
 };

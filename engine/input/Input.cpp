@@ -9,6 +9,7 @@
 #include <string>
 #include <utility>
 
+#include "engine/core/Component.h"
 #include "engine/core/Format.h"
 #include "engine/core/Log.h"
 #include "engine/core/Runtime.h"
@@ -33,7 +34,7 @@ bool IsOver(const Touch& t) { return t.phase == TouchPhase::Ended || t.phase == 
 // the start of their frame.
 class InputState : public RuntimeService {
  public:
-  explicit InputState(Runtime& rt) {
+  explicit InputState(Runtime& rt) : mRuntime(rt) {
     rt.AddPhaseHandler(FramePhase::BeginFrame, [this] { Apply(); });
   }
 
@@ -82,6 +83,22 @@ class InputState : public RuntimeService {
       if (mFrames.empty()) mFrames.emplace_back();
       mFrames.front().insert(mFrames.front().begin(), deferred.begin(), deferred.end());
     }
+    if (mouseDown[0]) WakeSleepers();
+  }
+
+ public:
+  void AddSleeper(Component& c) {
+    for (const Ref<Component>& s : mSleepers)
+      if (s.Get() == &c) return;
+    mSleepers.emplace_back(&c);
+  }
+
+ private:
+  void WakeSleepers() {
+    std::vector<Ref<Component>> woken;
+    woken.swap(mSleepers);
+    for (const Ref<Component>& s : woken)
+      if (Component* c = s.Get()) mRuntime.SetHookAsleep(*c, FrameHook::Update, false);
   }
 
   void AgeTouches() {
@@ -169,6 +186,8 @@ class InputState : public RuntimeService {
 
   std::deque<std::vector<InputEvent>> mFrames;
   std::optional<int> mPrimaryFinger;
+  Runtime& mRuntime;
+  std::vector<Ref<Component>> mSleepers;  // out of the Update list until a primary press
 };
 
 InputState& State() { return Runtime::Get().Service<InputState>(); }
@@ -245,5 +264,10 @@ void Input::InjectTap(Vector2 position, int fingerId) {
 }
 
 void Input::Install() { State(); }
+
+void Input::SleepUntilPrimaryDown(Component& component) {
+  State().AddSleeper(component);
+  Runtime::Get().SetHookAsleep(component, FrameHook::Update, true);
+}
 
 }  // namespace Engine

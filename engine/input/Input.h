@@ -6,6 +6,8 @@
 
 namespace Engine {
 
+class Component;
+
 enum class KeyCode : int { None = 0, Backspace = 8, Return = 13, Escape = 27, Space = 32, Menu = 319 };
 
 // Keys, mouse and touches as the current frame sees them. The runner and tests
@@ -43,6 +45,12 @@ class Input {
   // also drives mouse button 0 and the mouse position until it ends.
   static bool simulateMouseWithTouches();
   static void SetSimulateMouseWithTouches(bool on);
+
+  // ---- waking on a press
+  // Takes a running component out of the frame's Update list until the next frame
+  // whose primary button (or the touch driving it) goes down; that frame's Update
+  // step calls it again, from the list's end.
+  static void SleepUntilPrimaryDown(Component& component);
 
   // ---- injection
   // A press and release: down in the next frame, up in the frame after.

@@ -110,7 +110,11 @@ void RoutineScheduler::BeginWait(Routine::Handle h, RoutineWait kind) {
 }
 
 void RoutineScheduler::ResumeWhere(bool (*due)(const RoutineState&, Runtime&)) {
-  auto snapshot = mAll;
+  // The routines of the pass start; the snapshot's storage is reused, so a pass
+  // allocates nothing (a nested pass makes its own).
+  std::vector<std::shared_ptr<RoutineState>> snapshot;
+  snapshot.swap(mSpare);
+  snapshot.assign(mAll.begin(), mAll.end());
   for (auto& s : snapshot) {
     if (s->stopped || s->finished || s->running || s->wait == RoutineWait::None) continue;
     bool ready = false;
@@ -123,6 +127,8 @@ void RoutineScheduler::ResumeWhere(bool (*due)(const RoutineState&, Runtime&)) {
     }
     if (ready) Resume(s);
   }
+  snapshot.clear();
+  mSpare.swap(snapshot);
 }
 
 void RoutineScheduler::Prune() {

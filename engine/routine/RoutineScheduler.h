@@ -49,6 +49,7 @@ class RoutineScheduler : public RuntimeService {
 
   Runtime& mRuntime;
   std::vector<std::shared_ptr<RoutineState>> mAll;
+  std::vector<std::shared_ptr<RoutineState>> mSpare;  // ResumeWhere's snapshot, kept between passes
   int mPhaseIds[3] = {0, 0, 0};
 };
 

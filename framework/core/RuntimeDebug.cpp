@@ -70,6 +70,13 @@ void RuntimeDebug::Start() {
 }
 
 void RuntimeDebug::Update() {
+  WatchPointer();
+  // Between sequences only a press can move the command, so it sleeps until one
+  // instead of costing every frame.
+  if (currentInx == 0) Engine::Input::SleepUntilPrimaryDown(*this);
+}
+
+void RuntimeDebug::WatchPointer() {
   // Held here: a handler may change or replace the list.
   std::shared_ptr<const CommandList> steps = CommandPositions;
   if (!steps || steps->empty()) return;

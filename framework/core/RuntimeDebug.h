@@ -1,7 +1,8 @@
 #pragma once
 // A hidden tap command: a switch flipped by tapping a fixed sequence of screen
 // regions anywhere in the app. Each command lives on its own kept object,
-// named after the command, and watches the primary pointer every frame.
+// named after the command, and watches the primary pointer in each frame it
+// is pressed or a sequence is under way.
 #include <functional>
 #include <memory>
 #include <string>
@@ -44,4 +45,7 @@ class RuntimeDebug : public Engine::MonoBehaviour {
   void Awake() override;
   void Start() override;
   void Update() override;
+
+ private:
+  void WatchPointer();
 };
