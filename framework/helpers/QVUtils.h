@@ -533,6 +533,8 @@ class QVUtils {
   static inline Engine::PerRun<std::function<std::shared_ptr<WebFetch>(const std::string& url)>> WebFetchForTests;
   // The fetch behind URL reads (the test seam's when set); none, logged, without a runtime.
   static std::shared_ptr<WebFetch> StartWebFetch(const std::string& url);
+  // Blocks, polling, until the fetch is done (true) or more than that many seconds of real time passed.
+  static bool WaitForWebFetch(const WebFetch& fetch, double seconds);
   // How long the blocking URL read waits, in seconds of real time.
   static inline Engine::PerRun<double> UrlReadTimeoutSeconds{10.0};
 

@@ -3,11 +3,9 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
-#include <chrono>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
-#include <thread>
 
 #include "engine/assets/Texture2D.h"
 #include "engine/core/Format.h"
@@ -149,15 +147,7 @@ TexturePtr QVUtils::CaptureScreenFromFile(const std::string& fullPath) {
   s_lastCSFromFileName = fullPath;
   const std::string url = fullPath.find("://") != std::string::npos ? fullPath : "file://" + fullPath;
   std::shared_ptr<WebFetch> fetch = StartWebFetch(url);
-  const auto start = std::chrono::steady_clock::now();
-  while (fetch && !fetch->IsDone()) {
-    if (std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() > CaptureFromFileTimeoutSeconds) {
-      fetch.reset();
-      break;
-    }
-    std::this_thread::yield();
-  }
-  if (!fetch) {
+  if (!fetch || !WaitForWebFetch(*fetch, CaptureFromFileTimeoutSeconds)) {
     s_lastCSFromFileName = std::nullopt;
     return nullptr;
   }

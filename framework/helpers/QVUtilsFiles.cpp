@@ -302,6 +302,15 @@ TGFramework::BetterList<std::string> QVUtils::CreateFileList(const std::string& 
   return list;
 }
 
+bool QVUtils::WaitForWebFetch(const WebFetch& fetch, double seconds) {
+  const auto start = std::chrono::steady_clock::now();
+  while (!fetch.IsDone()) {
+    if (std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() > seconds) return false;
+    std::this_thread::yield();
+  }
+  return true;
+}
+
 // ---------------------------------------------------------------- reading text
 
 std::string QVUtils::ReadFileAllText(const std::string& fullPath) { return ReadFileAllText(fullPath, TextEncoding::UTF8); }
@@ -310,12 +319,7 @@ std::string QVUtils::ReadFileAllText(const std::string& fullPath, TextEncoding e
   if (IsUrl(fullPath)) {
     std::shared_ptr<WebFetch> fetch = StartFetch(fullPath);
     if (!fetch) return {};
-    const auto start = std::chrono::steady_clock::now();
-    while (!fetch->IsDone()) {
-      if (std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() > UrlReadTimeoutSeconds)
-        return {};
-      std::this_thread::yield();
-    }
+    if (!WaitForWebFetch(*fetch, UrlReadTimeoutSeconds)) return {};
     return TextDecoding::Decode(fetch->Bytes(), encoding);
   }
   std::optional<std::vector<uint8_t>> bytes = ReadFileBytes(fullPath);

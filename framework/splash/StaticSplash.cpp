@@ -1,11 +1,9 @@
 #include "framework/splash/StaticSplash.h"
 
 #include <algorithm>
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <thread>
 #include <vector>
 
 #include "engine/core/Log.h"
@@ -96,13 +94,7 @@ std::optional<std::vector<uint8_t>> StaticSplash::ReadPicture(const std::string&
   if (path.find("://") != std::string::npos) {
     // The shipped data is inside an archive: the web request reads it, waited for on the spot.
     std::shared_ptr<QVUtils::WebFetch> fetch = QVUtils::StartWebFetch(path);
-    const auto start = std::chrono::steady_clock::now();
-    while (fetch && !fetch->IsDone()) {
-      if (std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() > UrlPictureWaitSeconds)
-        return std::nullopt;
-      std::this_thread::yield();
-    }
-    if (!fetch) return std::nullopt;
+    if (!fetch || !QVUtils::WaitForWebFetch(*fetch, UrlPictureWaitSeconds)) return std::nullopt;
     std::vector<uint8_t> bytes = fetch->Bytes();
     if (bytes.empty()) return std::nullopt;  // a failed transfer
     return bytes;
